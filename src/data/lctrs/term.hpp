@@ -8,6 +8,10 @@
 // strong ordering) and hashable through a free function `hashValue` found by
 // argument-dependent lookup or declared in this namespace.
 #include <algorithm>
+#include <atomic>
+#include <initializer_list>
+#include <span>
+#include <type_traits>
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -36,74 +40,96 @@ using Position = std::vector<int>;
 template <class F, class V>
 class Term;
 
+// One allocation per node: the header, then the argument handles inline.
 template <class F, class V>
 struct TermNode {
+  mutable std::atomic<uint32_t> refs{1};
+  uint32_t nargs = 0;
   bool isVar = false;
-  V var{};
-  F sym{};
-  std::vector<Term<F, V>> args;
+  bool ground = true;  // holds no variable
   std::size_t hash = 0;
-  std::size_t size = 1;   // number of nodes, shared subterms counted again
-  bool ground = true;     // holds no variable
-
-  TermNode() = default;
-  TermNode(const TermNode&) = delete;
-  TermNode& operator=(const TermNode&) = delete;
-  // Deep terms must not be torn down by recursion: children that only this
-  // node owns are released from an explicit stack.
-  ~TermNode();
+  union {
+    V var;
+    F sym;
+  };
+  TermNode() {}
+  ~TermNode() {}
+  Term<F, V>* args() { return reinterpret_cast<Term<F, V>*>(this + 1); }
+  const Term<F, V>* args() const { return reinterpret_cast<const Term<F, V>*>(this + 1); }
 };
 
 template <class F, class V>
 class Term {
  public:
   using Node = TermNode<F, V>;
+  static_assert(alignof(Node) >= alignof(Node*), "argument handles follow the node header");
 
   Term() = default;  // an empty handle; only useful as a placeholder
+  Term(const Term& o) noexcept : node_(o.node_) {
+    if (node_) node_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  Term(Term&& o) noexcept : node_(o.node_) { o.node_ = nullptr; }
+  Term& operator=(const Term& o) noexcept {
+    Term tmp(o);
+    std::swap(node_, tmp.node_);
+    return *this;
+  }
+  Term& operator=(Term&& o) noexcept {
+    std::swap(node_, o.node_);
+    return *this;
+  }
+  ~Term() { release(node_); }
 
   static Term Var(V v) {
-    auto n = std::make_shared<Node>();
+    Node* n = allocate(0);
+    ::new (&n->var) V(std::move(v));
     n->isVar = true;
-    n->hash = hashCombine(0x51ed270b27a3ULL, hashValue(v));
-    n->var = std::move(v);
     n->ground = false;
-    return Term(std::move(n));
+    n->hash = hashCombine(0x51ed270b27a3ULL, hashValue(n->var));
+    return Term(n);
   }
 
-  static Term Fun(F f, std::vector<Term> args = {}) {
-    auto n = std::make_shared<Node>();
+  template <class Args = std::vector<Term>>
+  static Term Fun(F f, Args&& args) {
+    std::size_t count = std::size(args);
+    Node* n = allocate(count);
     std::size_t h = hashValue(f);
-    std::size_t size = 1;
     bool ground = true;
-    for (const auto& a : args) {
+    Term* out = n->args();
+    std::size_t i = 0;
+    for (auto&& a : args) {
       h = hashCombine(h, a.hash());
-      size += a.size();
       ground = ground && a.isGround();
+      if constexpr (std::is_rvalue_reference_v<Args&&> && !std::is_const_v<std::remove_reference_t<decltype(a)>>)
+        ::new (out + i) Term(std::move(a));
+      else
+        ::new (out + i) Term(a);
+      ++i;
     }
-    n->sym = std::move(f);
-    n->args = std::move(args);
+    ::new (&n->sym) F(std::move(f));
+    n->nargs = static_cast<uint32_t>(count);
     n->hash = h;
-    n->size = size;
     n->ground = ground;
-    return Term(std::move(n));
+    return Term(n);
   }
+  static Term Fun(F f, std::initializer_list<Term> args) { return Fun<const std::initializer_list<Term>&>(std::move(f), args); }
+  static Term Fun(F f) { return Fun(std::move(f), std::initializer_list<Term>{}); }
 
   bool valid() const { return node_ != nullptr; }
   bool isVar() const { return node_->isVar; }
   bool isFun() const { return !node_->isVar; }
   const V& var() const { return node_->var; }
   const F& root() const { return node_->sym; }
-  const std::vector<Term>& args() const { return node_->args; }
-  std::size_t arity() const { return node_->args.size(); }
-  const Term& arg(std::size_t i) const { return node_->args[i]; }
+  std::span<const Term> args() const { return {node_->args(), node_->nargs}; }
+  std::size_t arity() const { return node_->nargs; }
+  const Term& arg(std::size_t i) const { return node_->args()[i]; }
   std::size_t hash() const { return node_->hash; }
-  std::size_t size() const { return node_->size; }
   bool isGround() const { return node_->ground; }
-  const Node* node() const { return node_.get(); }
+  const Node* node() const { return node_; }
 
   friend bool operator==(const Term& a, const Term& b) {
     if (a.node_ == b.node_) return true;
-    if (a.hash() != b.hash() || a.size() != b.size() || a.isVar() != b.isVar()) return false;
+    if (a.hash() != b.hash() || a.isVar() != b.isVar()) return false;
     if (a.isVar()) return a.var() == b.var();
     if (!(a.root() == b.root()) || a.arity() != b.arity()) return false;
     for (std::size_t i = 0; i < a.arity(); ++i)
@@ -119,38 +145,46 @@ class Term {
       return a.isVar() ? std::strong_ordering::less : std::strong_ordering::greater;
     if (a.isVar()) return a.var() <=> b.var();
     if (auto c = a.root() <=> b.root(); c != 0) return c;
-    const auto& xs = a.args();
-    const auto& ys = b.args();
-    std::size_t n = std::min(xs.size(), ys.size());
+    std::size_t n = std::min(a.arity(), b.arity());
     for (std::size_t i = 0; i < n; ++i)
-      if (auto c = xs[i] <=> ys[i]; c != 0) return c;
-    return xs.size() <=> ys.size();
+      if (auto c = a.arg(i) <=> b.arg(i); c != 0) return c;
+    return a.arity() <=> b.arity();
   }
 
  private:
-  explicit Term(std::shared_ptr<const Node> n) : node_(std::move(n)) {}
-  friend struct TermNode<F, V>;
-  std::shared_ptr<const Node> node_;
-};
+  explicit Term(Node* n) : node_(n) {}
 
-template <class F, class V>
-TermNode<F, V>::~TermNode() {
-  if (args.empty()) return;
-  std::vector<std::shared_ptr<const TermNode>> pending;
-  auto release = [&pending](std::vector<Term<F, V>>& from) {
-    for (auto& a : from)
-      if (a.node_ && a.node_.use_count() == 1 && !a.node_->args.empty())
-        pending.push_back(std::move(a.node_));
-    from.clear();
-  };
-  release(args);
-  while (!pending.empty()) {
-    std::shared_ptr<const TermNode> n = std::move(pending.back());
-    pending.pop_back();
-    // Sole owner: the node is about to die, so emptying its children is safe.
-    release(const_cast<TermNode*>(n.get())->args);
+  static Node* allocate(std::size_t nargs) {
+    void* mem = ::operator new(sizeof(Node) + nargs * sizeof(Term));
+    return ::new (mem) Node();
   }
-}
+
+  // Drops one reference. Deep terms must not be torn down by recursion:
+  // children whose last reference goes away are released from a worklist.
+  static void release(Node* n) {
+    if (!n || n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    std::vector<Node*> pending{n};
+    while (!pending.empty()) {
+      Node* cur = pending.back();
+      pending.pop_back();
+      if (cur->isVar) {
+        cur->var.~V();
+      } else {
+        Term* as = cur->args();
+        for (uint32_t i = 0; i < cur->nargs; ++i) {
+          Node* child = as[i].node_;
+          as[i].node_ = nullptr;
+          if (child && child->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.push_back(child);
+        }
+        cur->sym.~F();
+      }
+      cur->~Node();
+      ::operator delete(static_cast<void*>(cur));
+    }
+  }
+
+  Node* node_ = nullptr;
+};
 
 template <class F, class V>
 std::size_t hashValue(const Term<F, V>& t) {
@@ -268,7 +302,7 @@ std::optional<Term<F, V>> replaceAt(const Term<F, V>& t, const Position& p, cons
   Term<F, V> acc = u;
   for (std::size_t k = p.size(); k-- > 0;) {
     const Term<F, V>* parent = path[k];
-    std::vector<Term<F, V>> args = parent->args();
+    std::vector<Term<F, V>> args(parent->args().begin(), parent->args().end());
     args[static_cast<std::size_t>(p[k])] = std::move(acc);
     acc = Term<F, V>::Fun(parent->root(), std::move(args));
   }
