@@ -1,0 +1,228 @@
+#pragma once
+// Critical pairs of a constrained rewrite system: the record with its text,
+// calculation rules of theory symbols, the pairs between rules, and the pairs
+// between calculation rules and rules. Every candidate whose logical variables
+// stay harmless under the unifier costs one satisfiability query.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/lctrs/lctrs.hpp"
+#include "data/sexpr.hpp"
+#include "rewriting/environment.hpp"
+#include "rewriting/overlap.hpp"
+#include "rewriting/smt_query.hpp"
+
+namespace varnu {
+
+template <class F, class V>
+struct CriticalPair {
+  using TV = Tagged<V>;
+  ConstrainedRule<F, TV> innerRule;
+  ConstrainedRule<F, TV> outerRule;
+  CP<F, V> critP;
+  Guard<F, TV> constraint;
+};
+
+template <class F, class V>
+CriticalPair<F, V> critp(ConstrainedRule<F, Tagged<V>> inner, ConstrainedRule<F, Tagged<V>> outer, CP<F, V> cp,
+                         Guard<F, Tagged<V>> constraint) {
+  return CriticalPair<F, V>{std::move(inner), std::move(outer), std::move(cp), std::move(constraint)};
+}
+template <class F, class V>
+const Guard<F, Tagged<V>>& cpGuard(const CriticalPair<F, V>& p) {
+  return p.constraint;
+}
+template <class F, class V>
+const Term<F, Tagged<V>>& left(const CriticalPair<F, V>& p) {
+  return p.critP.left;
+}
+template <class F, class V>
+const Term<F, Tagged<V>>& right(const CriticalPair<F, V>& p) {
+  return p.critP.right;
+}
+template <class F, class V>
+bool isOverlay(const CriticalPair<F, V>& p) {
+  return p.critP.leftPos.empty();
+}
+
+template <class F, class V>
+void appendSExpr(std::string& out, const CriticalPair<F, V>& p) {
+  out += "CriticalPair\n  Left rule: ";
+  appendSExpr(out, p.innerRule);
+  out += "\n  Right rule: ";
+  appendSExpr(out, p.outerRule);
+  out += "\n  Critical pair: ";
+  appendSExpr(out, p.critP.left);
+  out += " \u2248 ";
+  appendSExpr(out, p.critP.right);
+  if (!p.constraint.empty()) {
+    out += " [";
+    appendGuardSExpr(out, p.constraint);
+    out += ']';
+  }
+}
+
+// The tag moves into a named variable's name; a fresh variable loses it.
+template <class VN>
+VIdT<Tagged<VN>> pushEitherInside(const Tagged<VIdT<VN>>& x) {
+  const VIdT<VN>& v = x.value;
+  if (v.isFresh()) return VIdT<Tagged<VN>>::fresh(v.number(), v.sort());
+  return VIdT<Tagged<VN>>::vId(Tagged<VN>{x.side, v.name()}, v.sort());
+}
+
+template <class FN, class VN>
+Term<FIdT<FN>, VIdT<Tagged<VN>>> pushEitherInside(const Term<FIdT<FN>, Tagged<VIdT<VN>>>& t) {
+  return rename([](const Tagged<VIdT<VN>>& x) { return pushEitherInside(x); }, t);
+}
+
+// Every variable of s is mapped by sigma to a variable or a value.
+template <class F, class W, class IsValue>
+bool respVars(const Subst<F, W>& sigma, const IsValue& isValue, const std::set<W>& s) {
+  for (const auto& x : s) {
+    auto it = sigma.find(x);
+    if (it == sigma.end()) continue;
+    const auto& t = it->second;
+    if (t.isVar()) continue;
+    if (t.arity() != 0 || !isValue(t.root())) return false;
+  }
+  return true;
+}
+
+template <class F, class V>
+ConstrainedRule<F, Tagged<V>> tagRule(Side side, const ConstrainedRule<F, V>& r) {
+  return rename([side](const V& v) { return Tagged<V>{side, v}; }, r);
+}
+
+// One calculation rule per theory symbol with arguments, in key order:
+// f(x1, ..., xn) -> y [(= y (f x1 ... xn))], all variables fresh.
+template <class FN, class VN>
+std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>> createCalcs(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
+  using T = Term<FIdT<FN>, VIdT<VN>>;
+  std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>> out;
+  for (const auto& [f, entry] : sys.logicFuns) {
+    const SortSignature& sig = entry.first;
+    if (sig.args.empty()) continue;
+    std::vector<T> xs;
+    xs.reserve(sig.args.size());
+    for (const auto& s : sig.args) xs.push_back(T::Var(VIdT<VN>::fresh(a.freshI(), s)));
+    T lhs = T::Fun(f, std::move(xs));
+    T y = T::Var(VIdT<VN>::fresh(a.freshI(), sig.result));
+    SortSignature eqSig{{sig.result, getRootSort(lhs)}, boolSort()};
+    out.push_back(createRule(lhs, y, {eq(eqSig, y, lhs)}));
+  }
+  return out;
+}
+
+namespace detail {
+
+template <class F, class V>
+bool rhsVarsInLhs(const ConstrainedRule<F, V>& r) {
+  std::vector<V> lv = vars(r.rule.lhs);
+  std::set<V> left(lv.begin(), lv.end());
+  for (const auto& v : vars(r.rule.rhs))
+    if (!left.count(v)) return false;
+  return true;
+}
+
+// Candidates of one inner rule into one outer rule, before the solver.
+template <class F, class V>
+void candidates(const ConstrainedRule<F, V>& inner, const ConstrainedRule<F, Tagged<V>>& innerT,
+                const std::set<Tagged<V>>& innerLvar, const ConstrainedRule<F, V>& outer,
+                const ConstrainedRule<F, Tagged<V>>& outerT, const std::set<Tagged<V>>& outerLvar,
+                const std::function<bool(const F&)>& valueCheck, std::vector<CriticalPair<F, V>>& out) {
+  for (auto& ov : overlapsTagged(innerT.rule, outerT.rule, inner.rule, outer.rule)) {
+    if (!respVars(ov.subst, valueCheck, innerLvar) || !respVars(ov.subst, valueCheck, outerLvar)) continue;
+    Guard<F, Tagged<V>> constraint;
+    constraint.reserve(innerT.guard.size() + outerT.guard.size());
+    for (const auto& g : innerT.guard) constraint.push_back(applySubst(ov.subst, g));
+    for (const auto& g : outerT.guard) constraint.push_back(applySubst(ov.subst, g));
+    out.push_back(critp(innerT, outerT, std::move(ov), std::move(constraint)));
+  }
+}
+
+}  // namespace detail
+
+// Keep the pair? Asks the solver about its constraint first, always.
+template <class FN, class VN>
+bool criticalPairProperties(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
+                            const CriticalPair<FIdT<FN>, VIdT<VN>>& p) {
+  Guard<FIdT<FN>, VIdT<Tagged<VN>>> converted;
+  converted.reserve(p.constraint.size());
+  for (const auto& g : p.constraint) converted.push_back(pushEitherInside<FN, VN>(g));
+  bool sat = smtResultCheck(satGuard(a, converted));
+  if (!respVars(p.critP.subst, sys.valueCheck, lvar(p.innerRule)) ||
+      !respVars(p.critP.subst, sys.valueCheck, lvar(p.outerRule)))
+    return false;
+  if (!sat) return false;
+  bool trivialRootSelfOverlap =
+      p.critP.leftPos.empty() && isVariantOf(p.innerRule, p.outerRule) && detail::rhsVarsInLhs(p.innerRule);
+  return !trivialRootSelfOverlap;
+}
+
+template <class FN, class VN>
+std::vector<CriticalPair<FIdT<FN>, VIdT<VN>>> computeRuleCPs(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
+  using F = FIdT<FN>;
+  using V = VIdT<VN>;
+  std::vector<ConstrainedRule<F, Tagged<V>>> lefts, rights;
+  std::vector<std::set<Tagged<V>>> leftLvars, rightLvars;
+  for (const auto& r : sys.rules) {
+    lefts.push_back(tagRule(Side::Left, r));
+    rights.push_back(tagRule(Side::Right, r));
+    leftLvars.push_back(lvar(lefts.back()));
+    rightLvars.push_back(lvar(rights.back()));
+  }
+  std::vector<CriticalPair<F, V>> result;
+  std::vector<CriticalPair<F, V>> found;
+  for (std::size_t o = 0; o < sys.rules.size(); ++o) {
+    for (std::size_t i = 0; i < sys.rules.size(); ++i) {
+      found.clear();
+      detail::candidates(sys.rules[i], lefts[i], leftLvars[i], sys.rules[o], rights[o], rightLvars[o],
+                         sys.valueCheck, found);
+      for (auto& p : found)
+        if (criticalPairProperties(a, sys, p)) result.push_back(std::move(p));
+    }
+  }
+  return result;
+}
+
+template <class FN, class VN>
+std::vector<CriticalPair<FIdT<FN>, VIdT<VN>>> computeCalcCPs(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
+  using F = FIdT<FN>;
+  using V = VIdT<VN>;
+  // Every rule draws a complete set of calculation rules before any pair is built.
+  std::vector<std::vector<ConstrainedRule<F, V>>> retained(sys.rules.size());
+  for (std::size_t r = 0; r < sys.rules.size(); ++r) {
+    std::vector<ConstrainedRule<F, V>> calcs = createCalcs(a, sys);
+    std::vector<F> syms = funs(sys.rules[r]);
+    std::set<F> occurring(syms.begin(), syms.end());
+    for (auto& c : calcs)
+      if (occurring.count(c.rule.lhs.root())) retained[r].push_back(std::move(c));
+  }
+  std::vector<CriticalPair<F, V>> candidates;
+  for (std::size_t r = 0; r < sys.rules.size(); ++r) {
+    if (retained[r].empty()) continue;
+    auto outerT = tagRule(Side::Right, sys.rules[r]);
+    std::set<Tagged<V>> outerLvar = lvar(outerT);
+    for (const auto& c : retained[r]) {
+      auto innerT = tagRule(Side::Left, c);
+      detail::candidates(c, innerT, lvar(innerT), sys.rules[r], outerT, outerLvar, sys.valueCheck, candidates);
+    }
+  }
+  std::vector<CriticalPair<F, V>> result;
+  for (auto& p : candidates)
+    if (criticalPairProperties(a, sys, p)) result.push_back(std::move(p));
+  return result;
+}
+
+// The rule pairs followed by the calculation pairs.
+template <class FN, class VN>
+std::vector<CriticalPair<FIdT<FN>, VIdT<VN>>> computeCPs(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
+  auto pairs = computeRuleCPs(a, sys);
+  auto calc = computeCalcCPs(a, sys);
+  pairs.insert(pairs.end(), std::make_move_iterator(calc.begin()), std::make_move_iterator(calc.end()));
+  return pairs;
+}
+
+}  // namespace varnu

@@ -1,0 +1,33 @@
+#include "rewriting/environment.hpp"
+
+#include <limits>
+
+#include "utils/fatal.hpp"
+
+namespace varnu {
+
+void mError(std::string message) { throw AnalysisError(Error{Error::MayError, std::move(message)}); }
+
+void sError(std::string message) { throw AnalysisError(Error{Error::SevError, std::move(message)}); }
+
+void throwError(Error error) { throw AnalysisError(std::move(error)); }
+
+Solver& Analysis::getSolver() const {
+  if (ref_.solver == nullptr) fatal("The analysis needs an SMT solver, but none was started.");
+  return *ref_.solver;
+}
+
+int64_t Analysis::freshI() {
+  if (counter_ == std::numeric_limits<int64_t>::max()) fatal("The supply of fresh variables is exhausted.");
+  return counter_++;
+}
+
+void Analysis::checkCancelled() const {
+  if ((token_ && token_->cancelled()) || (ref_.solver && ref_.solver->interrupted())) throw Cancelled();
+}
+
+SExpr setLogicCommand(std::optional<Logic> logic) {
+  return SExpr::List({SExpr::Atom("set-logic"), SExpr::Atom(logic ? std::string(logicName(*logic)) : "ALL")});
+}
+
+}  // namespace varnu

@@ -1,0 +1,447 @@
+#include "rewriting/solver.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace varnu {
+
+namespace {
+
+const SExpr& pushCommand() {
+  static const SExpr c = atoms({"push", "1"});
+  return c;
+}
+const SExpr& popCommand() {
+  static const SExpr c = atoms({"pop", "1"});
+  return c;
+}
+const SExpr& checkSatCommand() {
+  static const SExpr c = atoms({"check-sat"});
+  return c;
+}
+const std::vector<SExpr>& startupCommands() {
+  static const std::vector<SExpr> cs = {atoms({"set-option", ":print-success", "true"}),
+                                        atoms({"set-option", ":produce-models", "true"})};
+  return cs;
+}
+
+constexpr std::string_view kExpectSuccess = "success";
+constexpr std::string_view kExpectCheck = "unsat, unknown, or sat";
+
+SolverFailure unexpectedAnswer(std::string_view expected, const SExpr& answer) {
+  std::string m = "user error (Unexpected result from the SMT solver:\n  Expected: ";
+  m += expected;
+  m += "\n  Result: ";
+  appendSExpr(m, answer);
+  m += "\n)";
+  return SolverFailure(SolverFailure::Kind::UserError, std::move(m));
+}
+
+std::optional<Result> checkAnswer(const SExpr& a) {
+  if (a.isAtom("sat")) return Result::Sat;
+  if (a.isAtom("unsat")) return Result::Unsat;
+  if (a.isAtom("unknown")) return Result::Unknown;
+  return std::nullopt;
+}
+
+void wake(int fd) {
+  // One byte suffices: the pipe stays readable from then on.
+  char b = 'x';
+  ssize_t n = ::write(fd, &b, 1);
+  (void)n;
+}
+
+std::string startFailureText(const std::string& program, int error) {
+  return "Could not start the SMT solver " + program + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+SolverCommandLine solverCommandLine(ExtSolver kind, int64_t timeoutSeconds) {
+  switch (kind) {
+    case ExtSolver::Z3: return {"z3", {"-smt2", "-in"}};
+    case ExtSolver::CVC5: return {"cvc5", {"--incremental"}};
+    case ExtSolver::Yices: {
+      // t + 1 without overflow for the largest t.
+      std::string limit = timeoutSeconds == std::numeric_limits<int64_t>::max()
+                              ? std::string("9223372036854775808")
+                              : std::to_string(timeoutSeconds + 1);
+      return {"yices-smt2", {"--incremental", "--timeout=" + limit}};
+    }
+  }
+  return {};
+}
+
+Solver::Solver(SpawnedProcess p, bool debug)
+    : process_(std::move(p.process)),
+      debug_(debug),
+      stdinFd_(p.stdinFd),
+      stdoutFd_(p.stdoutFd),
+      stderrFd_(p.stderrFd) {
+  if (::pipe2(cmdWake_, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(drainWake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    int e = errno;
+    for (int fd : {stdinFd_, stdoutFd_, stderrFd_, cmdWake_[0], cmdWake_[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+    process_->terminate();
+    throw SolverFailure(SolverFailure::Kind::StartFailure, std::string("Could not start the SMT solver: ") +
+                                                               std::strerror(e));
+  }
+  drain_ = std::thread([this] { drainStderr(); });
+}
+
+Solver::~Solver() {
+  forceStop();
+  for (int fd : {cmdWake_[0], cmdWake_[1], drainWake_[0], drainWake_[1]}) ::close(fd);
+}
+
+void Solver::drainStderr() {
+  std::string pending;
+  char buf[4096];
+  auto emitLines = [&] {
+    std::size_t start = 0;
+    for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n', start)) {
+      if (debug_) logLine("[stderr] " + pending.substr(start, nl - start));
+      start = nl + 1;
+    }
+    pending.erase(0, start);
+  };
+  bool ended = false;
+  while (!ended) {
+    pollfd fds[2] = {{stderrFd_, POLLIN, 0}, {drainWake_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bool givingUp = fds[1].revents != 0;
+    // When giving up, take only what is there now: a writer that never stops
+    // must not keep this thread alive.
+    std::size_t budget = givingUp ? 1 << 16 : std::numeric_limits<std::size_t>::max();
+    while (budget > 0) {
+      ssize_t n = ::read(stderrFd_, buf, sizeof buf);
+      if (n > 0) {
+        pending.append(buf, static_cast<std::size_t>(n));
+        emitLines();
+        budget = budget > static_cast<std::size_t>(n) ? budget - static_cast<std::size_t>(n) : 0;
+        if (!givingUp) break;
+        continue;
+      }
+      if (n == 0) {
+        ended = true;
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return;  // a failure ends the thread silently
+      break;
+    }
+    if (givingUp) ended = true;
+  }
+  if (!pending.empty() && debug_) logLine("[stderr] " + pending);
+}
+
+void Solver::stopDrain() {
+  wake(drainWake_[1]);
+  if (drain_.joinable() && drain_.get_id() != std::this_thread::get_id()) drain_.join();
+}
+
+void Solver::terminateAndClose() {
+  process_->terminate();
+  if (closed_) return;
+  closed_ = true;
+  answersEnded_ = true;
+  stopDrain();
+  for (int fd : {stdinFd_, stdoutFd_, stderrFd_}) {
+    if (auto err = closeFd(fd); err && debug_) logLine(*err);
+  }
+}
+
+void Solver::failMissing() {
+  terminateAndClose();
+  throw SolverFailure(SolverFailure::Kind::MissingResponse, std::string(kMissingResponse));
+}
+
+void Solver::failWoken() {
+  if (interrupted_.load()) {
+    terminateAndClose();
+    throw Cancelled();
+  }
+  failMissing();  // force-stopped from another thread
+}
+
+void Solver::checkUsable() {
+  if (interrupted_.load()) failWoken();
+  if (closed_ || answersEnded_) failMissing();
+}
+
+Solver::Wait Solver::writeText(const std::string& text) {
+  std::size_t off = 0;
+  char buf[4096];
+  while (off < text.size()) {
+    // Keep reading answers while writing: a solver blocked on a full output
+    // pipe would otherwise stop reading its input.
+    pollfd fds[3] = {{stdinFd_, POLLOUT, 0}, {cmdWake_[0], POLLIN, 0}, {outputEnded_ ? -1 : stdoutFd_, POLLIN, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      return Wait::Ended;
+    }
+    if (fds[1].revents != 0) return Wait::Woken;
+    if (fds[2].revents != 0) {
+      ssize_t n = ::read(stdoutFd_, buf, sizeof buf);
+      if (n > 0) {
+        buffer_.append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        outputEnded_ = true;
+      }
+    }
+    if (fds[0].revents != 0) {
+      ssize_t n = ::write(stdinFd_, text.data() + off, text.size() - off);
+      if (n > 0) {
+        off += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+        return Wait::Ended;
+      }
+    }
+  }
+  return Wait::Ready;
+}
+
+Solver::Wait Solver::fillBuffer() {
+  char buf[4096];
+  for (;;) {
+    pollfd fds[2] = {{stdoutFd_, POLLIN, 0}, {cmdWake_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return Wait::Ended;
+    }
+    if (fds[1].revents != 0) return Wait::Woken;
+    if (fds[0].revents == 0) continue;
+    ssize_t n = ::read(stdoutFd_, buf, sizeof buf);
+    if (n > 0) {
+      buffer_.append(buf, static_cast<std::size_t>(n));
+      return Wait::Ready;
+    }
+    if (n == 0) return Wait::Ended;
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    return Wait::Ended;
+  }
+}
+
+void Solver::send(const std::string& text) {
+  switch (writeText(text)) {
+    case Wait::Ready: return;
+    case Wait::Ended: failMissing();
+    case Wait::Woken: failWoken();
+  }
+}
+
+SExpr Solver::receive() {
+  for (;;) {
+    if (answersEnded_) failMissing();
+    SExprRead r = readSExpr(std::string_view(buffer_).substr(taken_), outputEnded_);
+    if (r.status == SExprRead::Status::Done) {
+      taken_ += r.consumed;
+      // Drop the text taken once it outweighs the rest, so many answers
+      // read in one go cost linear time.
+      if (taken_ >= 4096 && taken_ * 2 >= buffer_.size()) {
+        buffer_.erase(0, taken_);
+        taken_ = 0;
+      }
+      return std::move(r.value);
+    }
+    if (r.status == SExprRead::Status::Fail) {
+      answersEnded_ = true;
+      failMissing();
+    }
+    switch (fillBuffer()) {
+      case Wait::Ready: break;
+      case Wait::Ended: outputEnded_ = true; break;
+      case Wait::Woken: failWoken();
+    }
+  }
+}
+
+SExpr Solver::command(const SExpr& c) {
+  std::lock_guard lock(io_);
+  if (interrupted_.load()) failWoken();
+  std::string text = renderSExpr(c);
+  if (debug_) logLine("[send->] " + text);
+  if (closed_ || answersEnded_) failMissing();
+  text += '\n';
+  send(text);
+  SExpr answer = receive();
+  if (debug_) logLine("[<-recv] " + renderSExpr(answer));
+  return answer;
+}
+
+void Solver::ackCommand(const SExpr& c) {
+  SExpr answer = command(c);
+  if (!answer.isAtom(kExpectSuccess)) throw unexpectedAnswer(kExpectSuccess, answer);
+}
+
+Result Solver::check() {
+  SExpr answer = command(checkSatCommand());
+  if (auto r = checkAnswer(answer)) return *r;
+  throw unexpectedAnswer(kExpectCheck, answer);
+}
+
+Result Solver::checkInNewScope(const std::vector<SExpr>& body) {
+  if (debug_) {
+    // One command at a time, so that the log shows each answer after its command.
+    return inNewScope([&] {
+      for (const auto& c : body) ackCommand(c);
+      return check();
+    });
+  }
+  std::lock_guard lock(io_);
+  return pipelinedQuery(body);
+}
+
+Result Solver::pipelinedQuery(const std::vector<SExpr>& body) {
+  checkUsable();
+  std::string text;
+  auto add = [&text](const SExpr& c) {
+    appendSExpr(text, c);
+    text += '\n';
+  };
+  add(pushCommand());
+  for (const auto& c : body) add(c);
+  add(checkSatCommand());
+  add(popCommand());
+  send(text);
+
+  // The answers are judged as if each command had waited for the one before.
+  SExpr a = receive();
+  if (!a.isAtom(kExpectSuccess)) throw unexpectedAnswer(kExpectSuccess, a);
+  std::optional<SolverFailure> failure;
+  Result result = Result::Unknown;
+  std::size_t i = 0;
+  while (i < body.size()) {
+    a = receive();
+    ++i;
+    if (!a.isAtom(kExpectSuccess)) {
+      failure = unexpectedAnswer(kExpectSuccess, a);
+      break;
+    }
+  }
+  if (!failure) {
+    a = receive();
+    if (auto r = checkAnswer(a)) {
+      result = *r;
+    } else {
+      failure = unexpectedAnswer(kExpectCheck, a);
+    }
+  } else {
+    // The commands after the failed one were sent anyway; skip their answers.
+    for (; i <= body.size(); ++i) receive();
+  }
+  a = receive();
+  if (!a.isAtom(kExpectSuccess)) throw unexpectedAnswer(kExpectSuccess, a);
+  if (failure) throw *failure;
+  return result;
+}
+
+int Solver::forceStop() {
+  wake(cmdWake_[1]);
+  int status = process_->terminate();
+  std::lock_guard lock(io_);
+  terminateAndClose();
+  return status;
+}
+
+void Solver::interrupt() {
+  interrupted_.store(true);
+  wake(cmdWake_[1]);
+}
+
+void Solver::sendStartup() {
+  std::lock_guard lock(io_);
+  std::string text;
+  for (const auto& c : startupCommands()) {
+    appendSExpr(text, c);
+    text += '\n';
+  }
+  // A failure is reported by finishStartup, so that solvers fail in start order.
+  startupWriteFailed_ = writeText(text) != Wait::Ready;
+}
+
+void Solver::finishStartup() {
+  std::lock_guard lock(io_);
+  if (interrupted_.load()) failWoken();
+  if (startupWriteFailed_) failMissing();
+  for (std::size_t i = 0; i < startupCommands().size(); ++i) {
+    SExpr a = receive();
+    if (!a.isAtom(kExpectSuccess)) throw unexpectedAnswer(kExpectSuccess, a);
+  }
+}
+
+namespace {
+
+std::unique_ptr<Solver> spawnSolver(const SolverCommandLine& cl, bool debug) {
+  int error = 0;
+  auto p = spawnProcess(cl.program, cl.args, error);
+  if (!p) throw SolverFailure(SolverFailure::Kind::StartFailure, startFailureText(cl.program, error));
+  return std::make_unique<Solver>(std::move(*p), debug);
+}
+
+}  // namespace
+
+std::unique_ptr<Solver> startSolver(const SolverCommandLine& commandLine, bool debug) {
+  auto s = spawnSolver(commandLine, debug);
+  for (const auto& c : startupCommands()) s->ackCommand(c);
+  return s;
+}
+
+std::vector<std::unique_ptr<Solver>> startSolvers(const SolverCommandLine& commandLine, std::size_t k, bool debug) {
+  std::vector<std::unique_ptr<Solver>> solvers;
+  solvers.reserve(k);
+  if (debug || k <= 1) {
+    for (std::size_t i = 0; i < k; ++i) solvers.push_back(startSolver(commandLine, debug));
+    return solvers;
+  }
+  // A failed spawn is reported only after the solvers before it have been
+  // acknowledged, as a start one after another would have done.
+  std::optional<SolverFailure> spawnFailure;
+  for (std::size_t i = 0; i < k; ++i) {
+    try {
+      solvers.push_back(spawnSolver(commandLine, debug));
+    } catch (const SolverFailure& f) {
+      spawnFailure = f;
+      break;
+    }
+  }
+  for (auto& s : solvers) s->sendStartup();
+  for (auto& s : solvers) s->finishStartup();
+  if (spawnFailure) throw *spawnFailure;
+  return solvers;
+}
+
+std::unique_ptr<Solver> chooseSolver(int64_t timeoutSeconds, bool debug, ExtSolver kind) {
+  return startSolver(solverCommandLine(kind, timeoutSeconds), debug);
+}
+
+std::vector<std::unique_ptr<Solver>> startSolvers(ExtSolver kind, std::size_t k, bool debug, int64_t timeoutSeconds) {
+  return startSolvers(solverCommandLine(kind, timeoutSeconds), k, debug);
+}
+
+void CancelToken::cancel() {
+  flag_.store(true);
+  std::lock_guard lock(m_);
+  for (Solver* s : solvers_) s->interrupt();
+}
+
+void CancelToken::throwIfCancelled() const {
+  if (cancelled()) throw Cancelled();
+}
+
+void CancelToken::attach(Solver& solver) {
+  std::lock_guard lock(m_);
+  solvers_.push_back(&solver);
+  if (flag_.load()) solver.interrupt();
+}
+
+}  // namespace varnu
