@@ -49,11 +49,15 @@ void writeOut(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+bool claimExit() { return !exiting.exchange(true); }
+
+void waitForExit() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 void fatal(std::string_view message) {
   // Only the first fatal error speaks; any other thread waits for the exit.
-  if (exiting.exchange(true)) {
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-  }
+  if (!claimExit()) waitForExit();
   outputMutex().lock();
   std::fflush(stdout);
   runFatalHook();

@@ -20,6 +20,14 @@ void runFatalHook();
 
 [[noreturn]] void fatal(std::string_view message);
 
+// Claims the right to end the process for a caller that ends it otherwise
+// (the time limit, an interrupt). True for the first claimant; once claimed,
+// fatal() from any other thread waits for the exit instead of speaking.
+bool claimExit();
+
+// Blocks the calling thread until the process ends.
+[[noreturn]] void waitForExit();
+
 // Lock held around every write to standard output, so that texts of
 // concurrent threads and the final notices never interleave.
 std::recursive_mutex& outputMutex();
