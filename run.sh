@@ -19,7 +19,9 @@ args=()
 value_next=0
 for a in "$@"; do
   if [ "$PWD" != "$root" ] && [ $value_next = 0 ] && [[ "$a" != -* && "$a" != /* && -e "$a" ]]; then
-    a=$PWD/$a
+    a=$(realpath -s "$PWD/$a")
+    # Inside the repository, keep the path short, as it would be typed at the root.
+    case $a in "$root"/*) a=${a#"$root"/} ;; esac
   fi
   value_next=0
   case $a in -t|--timeout|-m|--method) value_next=1 ;; esac
