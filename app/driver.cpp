@@ -124,12 +124,14 @@ int runAnalysis(const Args& args) {
     }
     SortedLCTRS sorted = deriveTypes(std::move(in.system));
     if (!typeCheck(symbolText, variableText, sorted)) fatal("Type checking failed...");
+    // The type check reads only the rules; building the rest of the system
+    // here reports a failure in its symbol maps (a declared value without a
+    // sort, say) with the other sorting failures, before "Success", rather
+    // than after the analysis has begun.
+    const LCTRS<FId, VId>& sys = sorted.system();
     if (args.verbose) line("Success");
     if (!checkLhsRules(sorted.rules())) fatal("Left-hand sides of rules must have a term symbol at root position.");
     if (args.verbose) banner("# Check the given LCTRS for confluence...");
-    // The method choice is judged before the rest of the system is built.
-    if (chooseMethodCount(args.methodI) != solvers.size()) fatal("lenSensitiveZip: lengths of lists do not match.");
-    const LCTRS<FId, VId>& sys = sorted.system();
     std::vector<Solver*> handles;
     for (auto& s : solvers) handles.push_back(s.get());
     result = args.sequential ? analyzeConfluenceSeq(handles, args.methodI, in.counter, args.debugFlag, sys)
