@@ -43,8 +43,16 @@ check() {  # name, expected status, actual status
   rm -f pids slow
 }
 
-PATH="$tmp/bin:$PATH" "$bin" ok.ari >/dev/null 2>&1
-check "normal end" 0 $?
+# Each method has a solver of its own: six without -m, two for -m 5, one
+# otherwise (an invalid number included).
+for m in "" "-m 5" "-m 2" "-m 7"; do
+  case $m in "") want=6 ;; "-m 5") want=2 ;; *) want=1 ;; esac
+  PATH="$tmp/bin:$PATH" "$bin" $m ok.ari >/dev/null 2>&1
+  status=$?
+  started=$(wc -l <pids)
+  [ "$started" = "$want" ] || { echo "FAIL solver count for '$m': $started started, expected $want"; fail=1; }
+  case $m in "-m 7") check "invalid method" 1 $status ;; *) check "normal end $m" 0 $status ;; esac
+done
 PATH="$tmp/bin:$PATH" "$bin" --cps ok.ari >/dev/null 2>&1
 check "critical-pair mode" 0 $?
 PATH="$tmp/bin:$PATH" "$bin" bad.ari >/dev/null 2>&1
