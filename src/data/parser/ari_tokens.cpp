@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/parser/theory_tokens.hpp"
 #include "utils/fatal.hpp"
 
 namespace varnu::ari {
@@ -47,16 +48,7 @@ bool isFunctionIdentifierChar(char32_t c) {
   }
 }
 
-bool isSortIdentifierChar(char32_t c) {
-  if (isLayoutStop(c)) return false;
-  switch (c) {
-    case U'(': case U')': case U',': case U'.': case U':': case U';': case U'[':
-    case U']': case U'^': case U'*': case U'<': case U'>': case U'?':
-      return false;
-    default:
-      return true;
-  }
-}
+bool isSortIdentifierChar(char32_t c) { return isSortNameChar(c); }
 
 void ariSpace(Parser& p) { p.skipSpace("(meta-info"); }
 

@@ -21,17 +21,6 @@ bool isFunctionIdentifierChar(char32_t c) {
   }
 }
 
-bool isSortIdentifierChar(char32_t c) {
-  if (isLayoutStop(c)) return false;
-  switch (c) {
-    case U'(': case U')': case U',': case U'.': case U':': case U';': case U'[':
-    case U']': case U'^': case U'*': case U'<': case U'>': case U'?':
-      return false;
-    default:
-      return true;
-  }
-}
-
 bool isAsciiChar(char32_t c) { return c < 0x80; }
 
 // One or more digits under the label "integer"; the digit run itself offers
@@ -79,6 +68,17 @@ std::size_t skipTheorySpace(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+bool isSortNameChar(char32_t c) {
+  if (isLayoutStop(c)) return false;
+  switch (c) {
+    case U'(': case U')': case U',': case U'.': case U':': case U';': case U'[':
+    case U']': case U'^': case U'*': case U'<': case U'>': case U'?':
+      return false;
+    default:
+      return true;
+  }
+}
+
 void theorySpace(Parser& p) { p.skipSpace(";"); }
 
 bool theoryKeyword(Parser& p, std::string_view keyword) {
@@ -100,7 +100,7 @@ bool theoryFunctionIdentifier(Parser& p, std::string& out) {
 bool sortIdentifier(Parser& p, std::string& out) {
   return p.label("wrong sort identifier", [&] {
     std::string_view run;
-    if (!p.takeWhile1(isSortIdentifierChar, {}, &run)) return false;
+    if (!p.takeWhile1(isSortNameChar, {}, &run)) return false;
     out.assign(run);
     theorySpace(p);
     return true;

@@ -24,6 +24,11 @@ bool theoryKeyword(Parser& p, std::string_view keyword);
 // arrows "->", "<--", "->*" and "-><-" end the program (FatalError).
 bool theoryFunctionIdentifier(Parser& p, std::string& out);
 
+// Whether c may stand in a sort name (the ARI reader's sort names share the
+// rule): all but blank, tab, line feed, carriage return and
+// ( ) , . : ; [ ] ^ * < > ?
+bool isSortNameChar(char32_t c);
+
 // A sort name: the longest non-empty run of characters other than blank,
 // tab, line feed, carriage return and ( ) , . : ; [ ] ^ * < > ?, then
 // theorySpace; expects "wrong sort identifier" when none starts here.
