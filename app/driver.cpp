@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "analysis/confluence/checking_confluence.hpp"
@@ -26,7 +29,13 @@ namespace {
 
 const char* const kRuler = "##################################################";
 
-void line(const std::string& text) { writeOut(text + "\n"); }
+// Written in two parts under one lock: the system text can be megabytes, and
+// appending the line feed would copy it.
+void line(std::string_view text) {
+  std::lock_guard lock(outputMutex());
+  writeOut(text);
+  writeOut("\n");
+}
 
 void banner(const char* title) {
   line(kRuler);
@@ -45,7 +54,8 @@ ReadSystem readInput(const Args& args) {
     return {its::inputToLctrs(in), in.counter};
   }
   ari::Input in = ari::readAriFile(args.filepath);
-  return {ari::inputToLctrs(in), in.counter};
+  const int64_t counter = in.counter;
+  return {ari::inputToLctrs(std::move(in)), counter};
 }
 
 std::string symbolText(const std::string& s) { return s; }
@@ -109,7 +119,9 @@ int runAnalysis(const Args& args) {
     return 0;
   }
   CRResult result;
-  std::optional<LCTRS<FId, VId>> analysed;
+  // Kept past the report, so the system is neither copied nor torn down while
+  // the clock runs.
+  std::optional<SortedLCTRS> sorted;
   {
     Watchdog watchdog(t);
     std::size_t k = !args.methodI ? 6 : (*args.methodI == 5 ? 2 : 1);
@@ -122,15 +134,15 @@ int runAnalysis(const Args& args) {
       line("Success");
       banner("# Type checking rules and terms...");
     }
-    SortedLCTRS sorted = deriveTypes(std::move(in.system));
-    if (!typeCheck(symbolText, variableText, sorted)) fatal("Type checking failed...");
+    sorted.emplace(deriveTypes(std::move(in.system)));
+    if (!typeCheck(symbolText, variableText, *sorted)) fatal("Type checking failed...");
     // The type check reads only the rules; building the rest of the system
     // here reports a failure in its symbol maps (a declared value without a
     // sort, say) with the other sorting failures, before "Success", rather
     // than after the analysis has begun.
-    const LCTRS<FId, VId>& sys = sorted.system();
+    const LCTRS<FId, VId>& sys = sorted->system();
     if (args.verbose) line("Success");
-    if (!checkLhsRules(sorted.rules())) fatal("Left-hand sides of rules must have a term symbol at root position.");
+    if (!checkLhsRules(sorted->rules())) fatal("Left-hand sides of rules must have a term symbol at root position.");
     if (args.verbose) banner("# Check the given LCTRS for confluence...");
     std::vector<Solver*> handles;
     for (auto& s : solvers) handles.push_back(s.get());
@@ -138,11 +150,10 @@ int runAnalysis(const Args& args) {
                              : analyzeConfluence(handles, args.methodI, in.counter, args.debugFlag, sys);
     for (auto& s : solvers) s->forceStop();
     watchdog.finish();
-    analysed = sys;
   }
   line(show(crresultToResult(result)));
   if (!args.minimalOut) {
-    line(toAriString(std::nullopt, *analysed));
+    line(toAriString(std::nullopt, sorted->system()));
     line(show(result));
   }
   line(elapsedLine(start, std::chrono::steady_clock::now()));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "node_count.hpp"
 #include "type/infer.hpp"
 #include "type/type_check.hpp"
 #include "utils/large_stack.hpp"
@@ -82,34 +83,13 @@ NLCTRS deep(std::size_t n) {
   return s;
 }
 
-std::size_t nodes(const NTerm& t) {
-  std::size_t c = 0;
-  std::vector<const NTerm*> st{&t};
-  while (!st.empty()) {
-    const NTerm* u = st.back();
-    st.pop_back();
-    ++c;
-    if (!u->isVar())
-      for (const auto& a : u->args()) st.push_back(&a);
-  }
-  return c;
-}
-
-std::size_t size(const NLCTRS& s) {
-  std::size_t c = 0;
-  for (const auto& r : s.rules) {
-    c += nodes(r.rule.lhs) + nodes(r.rule.rhs);
-    for (const auto& g : r.guard) c += nodes(g);
-  }
-  return c;
-}
 
 double ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 void run(const char* name, NLCTRS sys) {
-  std::size_t n = size(sys);
+  std::size_t n = bench::nodes(sys);
   auto i0 = std::chrono::steady_clock::now();
   {
     SortInference inf(sys);

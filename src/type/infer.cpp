@@ -60,8 +60,29 @@ void SortInference::run() {
       ++b;
     }
   }
-  ruleVarSorts_.reserve(sys_->rules.size());
-  for (std::size_t i = 0; i < sys_->rules.size(); ++i) ruleVarSorts_.push_back(inferRule(i));
+  rules_.clear();
+  rules_.resize(sys_->rules.size());
+  ruleVarSortsBuilt_ = false;
+  for (std::size_t i = 0; i < sys_->rules.size(); ++i) inferRuleInto(i, rules_[i]);
+}
+
+const std::vector<VarSortMap>& SortInference::ruleVarSorts() const {
+  if (!ruleVarSortsBuilt_) {
+    ruleVarSorts_.clear();
+    ruleVarSorts_.reserve(rules_.size());
+    for (const RuleVariables& rv : rules_) {
+      VarSortMap m;
+      for (std::size_t id = 0; id < rv.slots.size(); ++id) {
+        const RuleVariables::Slot& s = rv.slots[id];
+        VarSort vs{s.declared ? sortLit(*s.declared) : sortUnb(std::to_string(s.unbound)), std::nullopt};
+        if (s.node != RuleVariables::kNoNode) vs.node = s.node;
+        m.emplace(rv.index.name(static_cast<std::uint32_t>(id)), std::move(vs));
+      }
+      ruleVarSorts_.push_back(std::move(m));
+    }
+    ruleVarSortsBuilt_ = true;
+  }
+  return ruleVarSorts_;
 }
 
 void SortInference::plan(SymbolSorts& e) {
@@ -81,8 +102,20 @@ void SortInference::plan(SymbolSorts& e) {
 }
 
 SymbolSorts& SortInference::entryFor(const NFun& key) {
+  // Within a rule's step the same symbol comes many times in a row (long
+  // conjunctions of equations): the last entry is tried before the map.
+  if (cur_ && lastEntry_ && lastKey_->second == key.second && lastKey_->first == key.first) return *lastEntry_;
   // Node-based map: the entry stays put while the arguments are processed.
-  SymbolSorts& e = st_.fsSorts[key];
+  auto it = st_.fsSorts.try_emplace(key).first;
+  SymbolSorts& e = prepare(it->first, it->second);
+  if (cur_) {
+    lastKey_ = &it->first;
+    lastEntry_ = &e;
+  }
+  return e;
+}
+
+SymbolSorts& SortInference::prepare(const NFun& key, SymbolSorts& e) {
   if (e.value < 0) {
     e.value = st_.valCheck(key) ? 1 : 0;
     if (e.value) {
@@ -136,8 +169,25 @@ SymbolNodes SortInference::symbolNodes(const NFun& key) {
   return out;
 }
 
+UfNode SortInference::variableNode(const NTerm& t) {
+  if (!cur_) return varNode(st_, uf_, t.var());
+  RuleVariables& rv = *cur_;
+  bool added = false;
+  std::uint32_t id = rv.index.findOrAdd(t, added);
+  if (added) {
+    // Undeclared and not seen before in this rule: a fresh unbound sort.
+    int64_t k = freshNat(st_);
+    UfNode n = nodeForUnbound(st_, uf_, k);
+    rv.slots.push_back({k, nullptr, n});
+    return n;
+  }
+  RuleVariables::Slot& s = rv.slots[id];
+  if (s.node == RuleVariables::kNoNode) s.node = nodeForSort(st_, uf_, sortLit(*s.declared));
+  return s.node;
+}
+
 UfNode SortInference::termNode(const NTerm& t) {
-  if (t.isVar()) return varNode(st_, uf_, t.var());
+  if (t.isVar()) return variableNode(t);
   SymbolSorts& e = entryFor(t.root());
   if (e.value) return e.valueNode;
   Instances inst(e.params, st_, uf_);
@@ -146,13 +196,14 @@ UfNode SortInference::termNode(const NTerm& t) {
 
 void SortInference::constrainTerm(const NTerm& t, UfNode n) {
   if (t.isVar()) {
-    UfNode m = varNode(st_, uf_, t.var());
+    UfNode m = variableNode(t);
     uf_.mergeNodes(n, m, mergeLabels);
     return;
   }
   // As symbolNodes, without building the node list.
   SymbolSorts& e = entryFor(t.root());
   if (e.value) {
+    if (cur_ && t.arity() > 0) cur_->skipped = true;
     uf_.mergeNodes(n, e.valueNode, mergeLabels);
     return;
   }
@@ -160,17 +211,23 @@ void SortInference::constrainTerm(const NTerm& t, UfNode n) {
   UfNode result = inst.nodeOf(e.plan[0]);
   // Arguments beyond the signature have nothing to be tied to.
   std::size_t m = std::min(t.arity(), e.plan.size() - 1);
+  if (cur_ && m < t.arity()) cur_->skipped = true;
   for (std::size_t i = 0; i < m; ++i) constrainTerm(t.arg(i), inst.nodeOf(e.plan[i + 1]));
   uf_.mergeNodes(n, result, mergeLabels);
 }
 
-VarSortMap SortInference::inferRule(std::size_t i) {
+void SortInference::inferRuleInto(std::size_t i, RuleVariables& out) {
   const NRule& r = sys_->rules[i];
   st_.vsSort.clear();
   auto declared = sys_->ruleVars.find(r);
   if (declared != sys_->ruleVars.end())
-    for (const auto& [v, s] : declared->second) st_.vsSort.emplace(v, VarSort{sortLit(s.name), std::nullopt});
+    for (const auto& [v, s] : declared->second) {
+      out.index.addName(v);
+      out.slots.push_back({-1, &s.name, RuleVariables::kNoNode});
+    }
 
+  cur_ = &out;
+  lastEntry_ = nullptr;
   UfNode l = termNode(r.rule.lhs);
   UfNode rr = termNode(r.rule.rhs);
   uf_.mergeNodes(l, rr, mergeLabels);
@@ -178,23 +235,73 @@ VarSortMap SortInference::inferRule(std::size_t i) {
   constrainTerm(r.rule.rhs, rr);
   UfNode b = nodeForSort(st_, uf_, sortLit(boolSort().name));
   for (const auto& g : r.guard) constrainTerm(g, b);
+  cur_ = nullptr;
+}
 
-  VarSortMap out = std::move(st_.vsSort);
-  st_.vsSort.clear();
+VarSortMap SortInference::inferRule(std::size_t i) {
+  RuleVariables rv;
+  inferRuleInto(i, rv);
+  VarSortMap out;
+  for (std::size_t id = 0; id < rv.slots.size(); ++id) {
+    const RuleVariables::Slot& s = rv.slots[id];
+    VarSort vs{s.declared ? sortLit(*s.declared) : sortUnb(std::to_string(s.unbound)), std::nullopt};
+    if (s.node != RuleVariables::kNoNode) vs.node = s.node;
+    out.emplace(rv.index.name(static_cast<std::uint32_t>(id)), std::move(vs));
+  }
   return out;
 }
 
 Sort SortInference::resolveSort(const ESort& s) const {
-  auto it = st_.sNodes.find(s);
-  if (it == st_.sNodes.end()) fatal("No node for sort.");
-  const SortLabel& l = uf_.classLabel(it->second);
-  if (l.conflict) fatal("Type Inference failed.");
+  const UfNode* n = st_.sNodes.find(s);
+  if (!n) fatal("No node for sort.");
+  return resolveNode(*n);
+}
+
+bool SortInference::tryResolveSort(const ESort& s, Sort& out) const {
+  const UfNode* n = st_.sNodes.find(s);
+  return n && resolveNodeInto(*n, out) == nullptr;
+}
+
+Sort SortInference::resolveNode(UfNode n) const {
+  Sort out;
+  if (const char* message = resolveNodeInto(n, out)) fatal(message);
+  return out;
+}
+
+const char* SortInference::resolveNodeInto(UfNode n, Sort& out) const {
+  const SortLabel& l = uf_.classLabel(n);
+  if (l.conflict) return "Type Inference failed.";
   switch (l.sort.kind) {
-    case ESort::SortLit: return sort(l.sort.name);
-    case ESort::SortUnb: return sort("?" + l.sort.name);
+    case ESort::SortLit: out = sort(l.sort.name); return nullptr;
+    case ESort::SortUnb: out = sort("?" + l.sort.name); return nullptr;
     case ESort::SortPol: break;
   }
-  fatal("Could not infer types for the LCTRS.");
+  return "Could not infer types for the LCTRS.";
+}
+
+const Sort* SortInference::variableSort(const RuleVariables::Slot& s, const char** error) const {
+  // An unbound sort's node is the one kept for its name; a declared sort's
+  // node is looked up.
+  UfNode n = s.node;
+  if (s.declared) {
+    const UfNode* known = st_.sNodes.find(sortLit(*s.declared));
+    if (!known) {
+      *error = "No node for sort.";
+      return nullptr;
+    }
+    n = *known;
+  }
+  const UfNode root = uf_.findFrozen(n);
+  auto it = classSorts_.find(root);
+  if (it != classSorts_.end()) return it->second;
+  Sort out;
+  if (const char* message = resolveNodeInto(n, out)) {
+    *error = message;
+    return nullptr;
+  }
+  const Sort* kept = &classSortPool_.emplace_back(std::move(out));
+  classSorts_.emplace(root, kept);
+  return kept;
 }
 
 // ---------------------------------------------------------------------------
@@ -202,8 +309,71 @@ Sort SortInference::resolveSort(const ESort& s) const {
 
 namespace {
 
-struct RuleLess {
-  bool operator()(const NRule* a, const NRule* b) const { return *a < *b; }
+std::size_t ruleHash(const NRule& r) {
+  std::size_t h = hashCombine(r.rule.lhs.hash(), r.rule.rhs.hash());
+  for (const auto& g : r.guard) h = hashCombine(h, g.hash());
+  return hashCombine(h, r.guard.size());
+}
+
+// The resolved sorts of the variables that occur in one rule, by the rule's
+// variable numbers.
+class ResolvedVars final : public RuleVarSorts {
+ public:
+  explicit ResolvedVars(SortInference::RuleVariables& rv) : rv_(&rv), sorts_(rv.slots.size()) {}
+
+  std::uint32_t find(const NTerm& t) override {
+    std::uint32_t id = rv_->index.find(t);
+    return id == VarIndex::npos || !sorts_[id] ? npos : id;
+  }
+  const Sort& sort(std::uint32_t id) const override { return *sorts_[id]; }
+  std::size_t size() const override { return sorts_.size(); }
+
+  // Every variable occurrence must have been met by inference; then the
+  // sorts are resolved in the order of first occurrence, so that of several
+  // failures the first in the rule is reported. When inference visited the
+  // whole rule, the variables it met are exactly those that occur, and they
+  // are resolved in the order they were met unless one of them fails.
+  void resolve(const SortInference& inf, const NRule& r) {
+    if (!rv_->skipped && resolveAsMet(inf)) return;
+    std::vector<std::uint32_t> ids;
+    auto collect = [&](const NTerm& t) {
+      forEachVarNode(t, [&](const NTerm& x) {
+        std::uint32_t id = rv_->index.find(x);
+        if (id == VarIndex::npos) fatal("No sort for variable " + x.var().first + ".");
+        ids.push_back(id);
+      });
+    };
+    collect(r.rule.lhs);
+    collect(r.rule.rhs);
+    for (const auto& g : r.guard) collect(g);
+    for (std::uint32_t id : ids) {
+      if (sorts_[id]) continue;
+      const char* error = nullptr;
+      sorts_[id] = inf.variableSort(rv_->slots[id], &error);
+      if (!sorts_[id]) fatal(error);
+    }
+  }
+
+  // The sorts of the variables met, in the order met; false, with nothing
+  // resolved, when one of them fails.
+  bool resolveAsMet(const SortInference& inf) {
+    const auto& slots = rv_->slots;
+    for (std::size_t id = 0; id < slots.size(); ++id) {
+      // A declared variable without a node was never met: it does not occur.
+      if (slots[id].node == SortInference::RuleVariables::kNoNode) continue;
+      const char* error = nullptr;
+      sorts_[id] = inf.variableSort(slots[id], &error);
+      if (!sorts_[id]) {
+        std::fill(sorts_.begin(), sorts_.end(), nullptr);
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  SortInference::RuleVariables* rv_;
+  std::vector<const Sort*> sorts_;  // nullptr until resolved
 };
 
 class InferredSorts final : public SortSource {
@@ -216,6 +386,9 @@ class InferredSorts final : public SortSource {
   const std::optional<SortSignature>* funsEntry(const NFun& key) override {
     if (!sys_.funs.count(key) || sys_.logicFuns.count(key)) return nullptr;
     auto done = funs_.find(key);
+    if (done != funs_.end()) return &done->second;
+    ensureRun();
+    done = funs_.find(key);
     if (done != funs_.end()) return &done->second;
     SortInference& inf = inference();
     auto it = inf.state().fsSorts.find(key);
@@ -234,47 +407,121 @@ class InferredSorts final : public SortSource {
     return keys;
   }
 
-  const std::map<NVar, Sort>* ruleVarSorts(std::size_t i) override {
-    SortInference& inf = inference();
+  RuleVarSorts* ruleVarSorts(std::size_t i) override {
+    ensureRun();
     std::size_t j = representative(i);
     auto& slot = vars_[j];
-    if (slot) return &*slot;
-    const VarSortMap& vm = inf.ruleVarSorts()[j];
-    std::vector<NVar> vs = vars(sys_.rules[j]);
-    for (const auto& v : vs)
-      if (!vm.count(v)) fatal("No sort for variable " + v.first + ".");
-    std::map<NVar, Sort> m;
-    for (const auto& v : vs)
-      if (!m.count(v)) m.emplace(v, inf.resolveSort(vm.at(v).sort));
-    slot = std::move(m);
-    return &*slot;
+    if (!slot) {
+      SortInference& inf = inference();
+      SortInference::RuleVariables& vars = inf.ruleVariables(j);
+      auto rv = std::make_unique<ResolvedVars>(vars);
+      rv->resolve(inf, sys_.rules[j]);
+      // Only the numbering is asked for from now on; the converted rules
+      // that follow reuse the memory.
+      std::vector<SortInference::RuleVariables::Slot>().swap(vars.slots);
+      slot = std::move(rv);
+    }
+    return slot.get();
   }
 
  private:
+  // The inference run, once.
+  void ensureRun() {
+    if (ran_) return;
+    inference();
+    ran_ = true;
+    vars_.resize(sys_.rules.size());
+    resolveAll();
+  }
+
   SortInference& inference() {
     if (!inf_) {
       inf_ = std::make_unique<SortInference>(sys_);
       inf_->run();
-      vars_.resize(sys_.rules.size());
     }
     return *inf_;
   }
 
-  // Equal rules share one entry: that of the last of them.
+  // Resolves every signature and every rule's variables at once, without
+  // ending the program on a failure. When all succeed, nothing is left to
+  // be read from the inference but the numbering of each rule's variables:
+  // the classes are dropped, and the sorted rules built next reuse their
+  // memory. On any failure everything stays for the entries to be resolved,
+  // and to fail, when they are read.
+  void resolveAll() {
+    SortInference& inf = *inf_;
+    std::map<NFun, std::optional<SortSignature>> funs;
+    for (const auto& [key, declared] : sys_.funs) {
+      if (sys_.logicFuns.count(key)) continue;
+      auto it = inf.state().fsSorts.find(key);
+      if (it == inf.state().fsSorts.end() || !it->second.sig) return;
+      SortSignature sig;
+      sig.args.resize(it->second.sig->args.size());
+      for (std::size_t a = 0; a < sig.args.size(); ++a)
+        if (!inf.tryResolveSort(it->second.sig->args[a], sig.args[a])) return;
+      if (!inf.tryResolveSort(it->second.sig->result, sig.result)) return;
+      funs.emplace_hint(funs.end(), key, std::move(sig));
+    }
+    std::vector<std::unique_ptr<ResolvedVars>> vars(sys_.rules.size());
+    for (std::size_t j = 0; j < sys_.rules.size(); ++j) {
+      if (representative(j) != j) continue;
+      SortInference::RuleVariables& rv = inf.ruleVariables(j);
+      if (rv.skipped) return;
+      vars[j] = std::make_unique<ResolvedVars>(rv);
+      if (!vars[j]->resolveAsMet(inf)) return;
+    }
+    funs_ = std::move(funs);
+    vars_ = std::move(vars);
+    // The resolved variables keep pointing at the same elements.
+    ruleVariables_ = inf.takeRuleVariables();
+    variableSorts_ = inf.takeVariableSorts();
+    for (auto& rv : ruleVariables_) std::vector<SortInference::RuleVariables::Slot>().swap(rv.slots);
+    inf_.reset();
+  }
+
+  // Equal rules share one entry: that of the last of them. Rules are
+  // grouped by their hash and compared only within a group.
   std::size_t representative(std::size_t i) {
     if (last_.empty() && !sys_.rules.empty()) {
-      std::map<const NRule*, std::size_t, RuleLess> lastOf;
-      for (std::size_t k = 0; k < sys_.rules.size(); ++k) lastOf.insert_or_assign(&sys_.rules[k], k);
-      last_.resize(sys_.rules.size());
-      for (std::size_t k = 0; k < sys_.rules.size(); ++k) last_[k] = lastOf.find(&sys_.rules[k])->second;
+      const std::size_t n = sys_.rules.size();
+      std::vector<std::pair<std::size_t, std::size_t>> byHash(n);
+      for (std::size_t k = 0; k < n; ++k) byHash[k] = {ruleHash(sys_.rules[k]), k};
+      std::sort(byHash.begin(), byHash.end());
+      last_.resize(n);
+      std::vector<std::size_t> classOf(n);
+      std::vector<std::pair<std::size_t, std::size_t>> classes;
+      for (std::size_t a = 0; a < n;) {
+        std::size_t b = a;
+        while (b < n && byHash[b].first == byHash[a].first) ++b;
+        // A group of equal hashes, in ascending rule order, split into
+        // classes of equal rules: (first member, last member).
+        classes.clear();
+        for (std::size_t x = a; x < b; ++x) {
+          std::size_t k = byHash[x].second;
+          std::size_t c = 0;
+          while (c < classes.size() && !(sys_.rules[classes[c].first] == sys_.rules[k])) ++c;
+          if (c == classes.size()) classes.emplace_back(k, k);
+          classes[c].second = k;
+          classOf[k] = c;
+        }
+        for (std::size_t x = a; x < b; ++x) {
+          std::size_t k = byHash[x].second;
+          last_[k] = classes[classOf[k]].second;
+        }
+        a = b;
+      }
     }
     return last_[i];
   }
 
   NLCTRS sys_;
+  bool ran_ = false;
   std::unique_ptr<SortInference> inf_;
+  // The rules' variables and their sorts once the inference is dropped.
+  std::vector<SortInference::RuleVariables> ruleVariables_;
+  std::deque<Sort> variableSorts_;
   std::map<NFun, std::optional<SortSignature>> funs_;
-  std::vector<std::optional<std::map<NVar, Sort>>> vars_;
+  std::vector<std::unique_ptr<ResolvedVars>> vars_;
   std::vector<std::size_t> last_;
 };
 

@@ -94,8 +94,37 @@ struct VarSort {
 
 using VarSortMap = std::unordered_map<NVar, VarSort, NameKeyHash>;
 
+// The node kept for each inference sort. Unbound sorts are named by the
+// counter and make up nearly all entries, so those with a plain decimal name
+// are kept by number in a flat array; every other sort goes to a map.
+class SortNodes {
+ public:
+  // The node of s, or nullptr.
+  const UfNode* find(const ESort& s) const;
+  // The node of the unbound sort named by the decimal form of n, or nullptr.
+  const UfNode* findUnbound(int64_t n) const {
+    if (n >= 0 && static_cast<uint64_t>(n) < byNumber_.size() && byNumber_[static_cast<std::size_t>(n)] != kNone)
+      return &byNumber_[static_cast<std::size_t>(n)];
+    if (unboundNamed_ == 0) return nullptr;
+    return findNamed(ESort{ESort::SortUnb, std::to_string(n)});
+  }
+  // Records node for s, which has none yet.
+  void add(const ESort& s, UfNode node);
+  void addUnbound(int64_t n, UfNode node);
+
+ private:
+  static constexpr UfNode kNone = static_cast<UfNode>(-1);
+  struct Hash {
+    std::size_t operator()(const ESort& s) const { return hashCombine(s.kind, std::hash<std::string>{}(s.name)); }
+  };
+  const UfNode* findNamed(const ESort& s) const;
+  std::unordered_map<ESort, UfNode, Hash> named_;
+  std::size_t unboundNamed_ = 0;  // unbound sorts in named_
+  std::vector<UfNode> byNumber_;
+};
+
 struct EquivState {
-  std::map<ESort, UfNode> sNodes;
+  SortNodes sNodes;
   std::unordered_map<NFun, SymbolSorts, NameKeyHash> fsSorts;
   VarSortMap vsSort;
   std::function<std::optional<ESort>(const NFun&)> valSort;
@@ -108,6 +137,8 @@ int64_t freshNat(EquivState& st);
 
 // The single node of an inference sort, made on first request.
 UfNode nodeForSort(EquivState& st, SortClasses& uf, const ESort& s);
+// nodeForSort for the unbound sort named by the decimal form of n.
+UfNode nodeForUnbound(EquivState& st, SortClasses& uf, int64_t n);
 
 // The node of a variable of the current rule: that of its declared sort, or
 // of a fresh unbound sort drawn on first sight.

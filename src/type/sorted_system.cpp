@@ -11,6 +11,25 @@ namespace {
 
 bool arityIs(int64_t n, std::size_t k) { return n >= 0 && static_cast<uint64_t>(n) == k; }
 
+// Variable sorts from a map keyed by name.
+class MapVarSorts final : public RuleVarSorts {
+ public:
+  explicit MapVarSorts(const std::map<NVar, Sort>& m) {
+    sorts_.reserve(m.size());
+    for (const auto& [v, s] : m) {
+      index_.addName(v);
+      sorts_.push_back(&s);
+    }
+  }
+  std::uint32_t find(const NTerm& t) override { return index_.find(t); }
+  const Sort& sort(std::uint32_t id) const override { return *sorts_[id]; }
+  std::size_t size() const override { return sorts_.size(); }
+
+ private:
+  VarIndex index_;
+  std::vector<const Sort*> sorts_;
+};
+
 // The fields of a given name-keyed system.
 class GivenSorts final : public SortSource {
  public:
@@ -26,29 +45,37 @@ class GivenSorts final : public SortSource {
     for (const auto& [k, sig] : sys_.funs) keys.push_back(k);
     return keys;
   }
-  const std::map<NVar, Sort>* ruleVarSorts(std::size_t i) override {
-    auto it = sys_.ruleVars.find(sys_.rules[i]);
-    return it == sys_.ruleVars.end() ? nullptr : &it->second;
+  RuleVarSorts* ruleVarSorts(std::size_t i) override {
+    if (views_.size() < sys_.rules.size()) views_.resize(sys_.rules.size());
+    if (!views_[i]) {
+      auto it = sys_.ruleVars.find(sys_.rules[i]);
+      if (it == sys_.ruleVars.end()) return nullptr;
+      views_[i] = std::make_unique<MapVarSorts>(it->second);
+    }
+    return views_[i].get();
   }
 
  private:
   NLCTRS sys_;
+  std::vector<std::unique_ptr<MapVarSorts>> views_;
 };
 
 // Signatures borrowed from the caller, for converting a single term.
 class BorrowedSorts final : public SortSource {
  public:
-  explicit BorrowedSorts(const std::map<NFun, std::optional<SortSignature>>& funs) : funs_(funs) {}
+  BorrowedSorts(const std::map<NFun, std::optional<SortSignature>>& funs, const std::map<NVar, Sort>& vars)
+      : funs_(funs), vars_(vars) {}
   const NLCTRS& system() const override { return empty_; }
   const std::optional<SortSignature>* funsEntry(const NFun& key) override {
     auto it = funs_.find(key);
     return it == funs_.end() ? nullptr : &it->second;
   }
   std::vector<NFun> funsKeys() override { return {}; }
-  const std::map<NVar, Sort>* ruleVarSorts(std::size_t) override { return nullptr; }
+  RuleVarSorts* ruleVarSorts(std::size_t) override { return &vars_; }
 
  private:
   const std::map<NFun, std::optional<SortSignature>>& funs_;
+  MapVarSorts vars_;
   NLCTRS empty_;
 };
 
@@ -59,7 +86,7 @@ void attach(detail::SortedState& st, SortSource& src) {
   st.logicFuns = &sys.logicFuns;
   st.valueCheck = &sys.valueCheck;
   st.valueSort = &sys.valueSort;
-  st.theorySorts = std::set<Sort>(sys.theorySorts.begin(), sys.theorySorts.end());
+  st.theorySorts.assign(sys.theorySorts);
 }
 
 }  // namespace
@@ -67,39 +94,40 @@ void attach(detail::SortedState& st, SortSource& src) {
 // ---------------------------------------------------------------------------
 // One rule
 
-RuleConversion::RuleConversion(detail::SortedState& sys, const NRule& src,
-                               std::function<const std::map<NVar, Sort>*()> varSorts)
-    : sys_(&sys), src_(&src), varSortsFn_(std::move(varSorts)) {}
+RuleConversion::RuleConversion(detail::SortedState& sys, const NRule& src, std::size_t index)
+    : sys_(&sys), src_(&src), index_(index) {}
 
 const FId& RuleConversion::symbolAt(const NTerm& t) {
   if (!ahead_.empty()) {
-    auto it = ahead_.find(t.node());
-    if (it != ahead_.end()) return it->second;
+    if (const FId* const* f = ahead_.find(t.node())) return **f;
   }
   return convertSymbol(t);
 }
 
 const Sort& RuleConversion::argumentRootSort(const NTerm& t) {
-  if (t.isVar()) return convertVar(t.var()).sort();
-  auto it = ahead_.find(t.node());
-  if (it == ahead_.end()) {
-    const FId& f = convertSymbol(t);
-    it = ahead_.emplace(t.node(), f).first;
+  if (t.isVar()) return varTerms_[convertVar(t)].var().sort();
+  const FId* f;
+  if (const FId* const* known = ahead_.find(t.node())) {
+    f = *known;
+  } else {
+    f = &convertSymbol(t);
+    ahead_.insert(t.node(), f);
   }
-  return getFIdOutSort(it->second);
+  return getFIdOutSort(*f);
 }
 
-const VId& RuleConversion::convertVar(const NVar& v) {
-  auto known = vids_.find(v);
-  if (known != vids_.end()) return known->second;
+std::uint32_t RuleConversion::convertVar(const NTerm& t) {
   if (!varSortsRead_) {
-    varSorts_ = varSortsFn_();
+    varSorts_ = sys_->source->ruleVarSorts(index_);
     varSortsRead_ = true;
+    if (varSorts_) varTerms_.resize(varSorts_->size());
   }
   if (!varSorts_) fatal("No sorts for rule in sorting an LCTRS.");
-  auto it = varSorts_->find(v);
-  if (it == varSorts_->end()) fatal("Sort for variable missing: " + v.first);
-  return vids_.emplace(v, VId::vId(v, it->second)).first->second;
+  const std::uint32_t id = varSorts_->find(t);
+  if (id == RuleVarSorts::npos) fatal("Sort for variable missing: " + t.var().first);
+  STerm& v = varTerms_[id];
+  if (!v.valid()) v = STerm::Var(VId::vId(t.var(), varSorts_->sort(id)));
+  return id;
 }
 
 const FId& RuleConversion::convertSymbol(const NTerm& t) {
@@ -108,7 +136,14 @@ const FId& RuleConversion::convertSymbol(const NTerm& t) {
   const int64_t n = key.second;
   const std::size_t k = t.arity();
   // Node-based map: the entry survives insertions made for the arguments.
-  auto& kc = sys_->keys[key];
+  // Runs of one symbol are common, so the last entry is tried first.
+  detail::SortedState& st = *sys_;
+  if (!st.lastConv || st.lastKey->second != key.second || st.lastKey->first != key.first) {
+    auto it = st.keys.try_emplace(key).first;
+    st.lastKey = &it->first;
+    st.lastConv = &it->second;
+  }
+  auto& kc = *st.lastConv;
 
   if (k == 0) {
     if (kc.value < 0) kc.value = (*sys_->valueCheck)(key) ? 1 : 0;
@@ -133,7 +168,7 @@ const FId& RuleConversion::convertSymbol(const NTerm& t) {
       kc.logicId = FId::fId(name, sig, FSymbolType::Logic);
     }
     for (const auto& a : t.args())
-      if (!sys_->theorySorts.count(argumentRootSort(a)))
+      if (!sys_->theorySorts.contains(argumentRootSort(a)))
         fatal("Arguments of " + name + " are only allowed to have sorts in the theory.");
     return *kc.logicId;
   }
@@ -149,7 +184,7 @@ const FId& RuleConversion::convertSymbol(const NTerm& t) {
 }
 
 STerm RuleConversion::termAt(const NTerm& t) {
-  if (t.isVar()) return STerm::Var(convertVar(t.var()));
+  if (t.isVar()) return variableTermAt(t);
   const FId& f = symbolAt(t);
   std::vector<STerm> args;
   args.reserve(t.arity());
@@ -181,8 +216,7 @@ RuleConversion& detail::SortedState::conversion(std::size_t i) {
   if (conversions.size() < rules->size()) conversions.resize(rules->size());
   auto& c = conversions[i];
   if (!c) {
-    SortSource* src = source;
-    c = std::make_unique<RuleConversion>(*this, (*rules)[i], [src, i] { return src->ruleVarSorts(i); });
+    c = std::make_unique<RuleConversion>(*this, (*rules)[i], i);
   }
   return *c;
 }
@@ -236,7 +270,12 @@ const std::map<FId, std::optional<SortSignature>>& SortedLCTRS::funs() const {
     for (const NFun& key : st.source->funsKeys()) {
       const std::optional<SortSignature>* entry = st.source->funsEntry(key);
       if (!entry || !*entry) fatal("Sort missing for " + key.first);
-      m.insert_or_assign(FId::fId(key.first, **entry, FSymbolType::Standard), *entry);
+      // A symbol the rules use already has its identifier.
+      auto kc = st.keys.find(key);
+      if (kc != st.keys.end() && kc->second.userId)
+        m.insert_or_assign(*kc->second.userId, *entry);
+      else
+        m.insert_or_assign(FId::fId(key.first, **entry, FSymbolType::Standard), *entry);
     }
     st.out.funs = std::move(m);
     st.funsDone = true;
@@ -274,15 +313,15 @@ STerm sortTerm(const std::map<NFun, std::optional<SortSignature>>& funs, const L
                const std::map<NVar, Sort>& varSorts, const std::function<bool(const NFun&)>& valueCheck,
                const std::function<std::optional<Sort>(const NFun&)>& valueSort, const std::vector<Sort>& theorySorts,
                const NTerm& t) {
-  BorrowedSorts src(funs);
+  BorrowedSorts src(funs, varSorts);
   detail::SortedState st;
   st.source = &src;
   st.logicFuns = &logicFuns;
   st.valueCheck = &valueCheck;
   st.valueSort = &valueSort;
-  st.theorySorts = std::set<Sort>(theorySorts.begin(), theorySorts.end());
+  st.theorySorts.assign(theorySorts);
   NRule holder = createRule(t, t, Guard<NFun, NVar>{});
-  RuleConversion conv(st, holder, [&varSorts] { return &varSorts; });
+  RuleConversion conv(st, holder, 0);
   return conv.termAt(t);
 }
 

@@ -14,6 +14,7 @@
 // Reading mutates the memo inside, so one sorted system must be read by one
 // thread at a time; `system()` returns a plain record that may be shared.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "data/lctrs/names.hpp"
 #include "data/lctrs/rule.hpp"
 #include "type/sort_classes.hpp"
+#include "type/var_index.hpp"
 
 namespace varnu {
 
@@ -36,6 +38,19 @@ using NLCTRS = LCTRS<NFun, NVar>;
 using SortedRule = ConstrainedRule<FId, VId>;
 
 using LogicFunMap = std::map<NFun, std::pair<SortSignature, std::optional<Prop>>>;
+
+// The variable sorts of one rule. The variables that have a sort are
+// numbered 0 .. size()-1; all nodes of one variable get the same number.
+class RuleVarSorts {
+ public:
+  static constexpr std::uint32_t npos = UINT32_MAX;
+  virtual ~RuleVarSorts() = default;
+  // The number of the variable at node t of the rule (or of a rule equal to
+  // it); npos when it has no sort.
+  virtual std::uint32_t find(const NTerm& t) = 0;
+  virtual const Sort& sort(std::uint32_t id) const = 0;
+  virtual std::size_t size() const = 0;
+};
 
 // Where a sorted system takes its signatures and variable sorts from: the
 // fields of a name-keyed system, or the outcome of sort inference, which
@@ -50,8 +65,9 @@ class SortSource {
   virtual const std::optional<SortSignature>* funsEntry(const NFun& key) = 0;
   // Keys of all user symbols, ascending.
   virtual std::vector<NFun> funsKeys() = 0;
-  // The variable sorts of rule `i`; nullptr when the rule has none.
-  virtual const std::map<NVar, Sort>* ruleVarSorts(std::size_t i) = 0;
+  // The variable sorts of rule `i`; nullptr when the rule has none. Owned
+  // by the source.
+  virtual RuleVarSorts* ruleVarSorts(std::size_t i) = 0;
 };
 
 namespace detail {
@@ -63,11 +79,16 @@ struct SortedState;
 // theory symbols, which their parent needs first, are kept until asked for.
 class RuleConversion {
  public:
-  RuleConversion(detail::SortedState& sys, const NRule& src, std::function<const std::map<NVar, Sort>*()> varSorts);
+  // Rule number `index` of the source, whose variable sorts it asks for.
+  RuleConversion(detail::SortedState& sys, const NRule& src, std::size_t index);
 
   const NRule& source() const { return *src_; }
   // The converted variable at a variable node.
-  const VId& variableAt(const NTerm& t) { return convertVar(t.var()); }
+  const VId& variableAt(const NTerm& t) { return varTerms_[convertVar(t)].var(); }
+  // Its term; all occurrences of a variable share one. The reference lives
+  // as long as the conversion.
+  STerm variableTermAt(const NTerm& t) { return varTerms_[convertVar(t)]; }
+  const STerm& variableTermRef(const NTerm& t) { return varTerms_[convertVar(t)]; }
   // The converted symbol at an application node; for a theory symbol its
   // arguments are converted and their sorts checked first.
   const FId& symbolAt(const NTerm& t);
@@ -79,17 +100,20 @@ class RuleConversion {
   void setRule(SortedRule r);
 
  private:
-  const VId& convertVar(const NVar& v);
+  // The number of the variable at t, its term made on first sight.
+  std::uint32_t convertVar(const NTerm& t);
   const FId& convertSymbol(const NTerm& t);
   const Sort& argumentRootSort(const NTerm& t);
 
   detail::SortedState* sys_;
   const NRule* src_;
-  std::function<const std::map<NVar, Sort>*()> varSortsFn_;
+  std::size_t index_;
   bool varSortsRead_ = false;
-  const std::map<NVar, Sort>* varSorts_ = nullptr;
-  std::unordered_map<const void*, FId> ahead_;
-  std::unordered_map<NVar, VId, NameKeyHash> vids_;
+  RuleVarSorts* varSorts_ = nullptr;
+  // Converted symbols of nodes read ahead, pointing into SortedState::keys.
+  NodeMap<const FId*> ahead_;
+  // The converted variables by their number in varSorts_; empty until met.
+  std::vector<STerm> varTerms_;
   std::optional<SortedRule> rule_;
 };
 
@@ -138,7 +162,28 @@ struct SortedState {
   const LogicFunMap* logicFuns = nullptr;
   const std::function<bool(const NFun&)>* valueCheck = nullptr;
   const std::function<std::optional<Sort>(const NFun&)>* valueSort = nullptr;
-  std::set<Sort> theorySorts;
+  // The theory's sorts. A theory has a handful, asked about for every
+  // argument of a theory symbol: a short list is scanned, names compared by
+  // length first; a long one is kept in a tree.
+  struct SortSet {
+    std::vector<Sort> few;
+    std::set<Sort> many;
+    void assign(const std::vector<Sort>& s) {
+      many = std::set<Sort>(s.begin(), s.end());
+      few.clear();
+      if (many.size() <= 8) {
+        few.assign(many.begin(), many.end());
+        many.clear();
+      }
+    }
+    bool contains(const Sort& s) const {
+      if (!many.empty()) return many.count(s) != 0;
+      for (const auto& t : few)
+        if (t.kind == s.kind && t.name.size() == s.name.size() && t.name == s.name) return true;
+      return false;
+    }
+  };
+  SortSet theorySorts;
 
   // Per symbol key: its value test, and its converted identifiers once a
   // first occurrence passed the checks that depend on the key alone.
@@ -150,6 +195,8 @@ struct SortedState {
     std::optional<FId> userId;
   };
   std::unordered_map<NFun, KeyConv, NameKeyHash> keys;
+  const NFun* lastKey = nullptr;  // the entry of keys used last
+  KeyConv* lastConv = nullptr;
 
   std::unique_ptr<SortSource> owned;
   std::vector<std::unique_ptr<RuleConversion>> conversions;

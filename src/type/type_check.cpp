@@ -1,6 +1,7 @@
 #include "type/type_check.hpp"
 
 #include <array>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -103,6 +104,7 @@ struct PlainView {
   const STerm& rhs() const { return r->rule.rhs; }
   const Guard<FId, VId>& guard() const { return r->guard; }
   const VId& varAt(const STerm& t) const { return t.var(); }
+  const STerm& varTerm(const STerm& t) const { return t; }
   const FId& symAt(const STerm& t) const { return t.root(); }
   STerm full(const STerm& t) const { return t; }
   const SortedRule& fullRule() const { return *r; }
@@ -120,6 +122,7 @@ struct LazyView {
   const NTerm& rhs() const { return c->source().rule.rhs; }
   const Guard<NFun, NVar>& guard() const { return c->source().guard; }
   const VId& varAt(const NTerm& t) const { return c->variableAt(t); }
+  const STerm& varTerm(const NTerm& t) const { return c->variableTermRef(t); }
   const FId& symAt(const NTerm& t) const { return c->symbolAt(t); }
   STerm full(const NTerm& t) const { return c->termAt(t); }
   const SortedRule& fullRule() const { return c->rule(); }
@@ -153,13 +156,15 @@ class Checker {
     return true;
   }
 
-  // `out`, when given, receives the converted term.
-  Sort check(const Sort& e, const T& t, STerm* out) {
+  // `out`, when given, receives the converted term. The sort found is
+  // returned by pointer, to `e`, to a sort of the term's identifiers or to
+  // one kept by the checker, so that no sort is copied per node.
+  const Sort* check(const Sort& e, const T& t, STerm* out) {
     if (t.isVar()) {
-      const VId& x = v_.varAt(t);
-      auto [s, ok] = numericCompatible(e, x.sort());
-      if (!ok) failAt(t);
-      if (out) *out = STerm::Var(x);
+      const STerm& x = v_.varTerm(t);
+      const Sort* s = compatible(e, x.var().sort());
+      if (!s) failAt(t);
+      if (out) *out = x;
       return s;
     }
     const FId& f = v_.symAt(t);
@@ -168,8 +173,8 @@ class Checker {
       if (!argSorts(f).empty()) wrongCount(f);
       std::optional<Sort> vs = valueSort_(f);
       if (!vs) fatal("While type checking cannot find sort of value.");
-      auto [s, ok] = numericCompatible(e, *vs);
-      if (!ok) failAt(t);
+      const Sort* s = compatible(e, keep(std::move(*vs)));
+      if (!s) failAt(t);
       if (out) *out = STerm::Fun(f);
       return s;
     }
@@ -182,28 +187,28 @@ class Checker {
     if (out && k > small.size()) big.resize(k);
     std::span<STerm> kids(k > small.size() ? big.data() : small.data(), out ? k : 0);
     auto kid = [&](std::size_t i) { return out ? &kids[i] : nullptr; };
-    Sort result;
+    const Sort* result;
     if (!isPolySort(r)) {
       // The result is compared before the arguments are visited.
-      auto [s, ok] = numericCompatible(e, r);
-      if (!ok) failAt(t);
+      result = compatible(e, r);
+      if (!result) failAt(t);
       for (std::size_t i = 0; i < k; ++i) check(as[i], t.arg(i), kid(i));
-      result = std::move(s);
     } else {
-      std::vector<Sort> found;
-      found.reserve(k);
-      for (std::size_t i = 0; i < k; ++i) found.push_back(check(as[i], t.arg(i), kid(i)));
+      std::array<const Sort*, 4> fewFound;
+      std::vector<const Sort*> manyFound;
+      if (k > fewFound.size()) manyFound.resize(k);
+      const Sort** found = k > fewFound.size() ? manyFound.data() : fewFound.data();
+      for (std::size_t i = 0; i < k; ++i) found[i] = check(as[i], t.arg(i), kid(i));
       std::size_t first = 0;
       while (first < k && !(as[first] == r)) ++first;
       if (first == k) fatal("Polymorphic sort was not assigned a specific sort.");
-      const Sort& assigned = found[first];
+      const Sort& assigned = *found[first];
       // The parameter stands for one sort: the other arguments declared with
       // it, and the position the term stands in, must accept that sort.
       for (std::size_t i = first + 1; i < k; ++i)
-        if (as[i] == r && !numericCompatible(assigned, found[i]).second) failAt(t.arg(i));
-      auto [s, ok] = numericCompatible(e, assigned);
-      if (!ok) failAt(t);
-      result = std::move(s);
+        if (as[i] == r && !compatible(assigned, *found[i])) failAt(t.arg(i));
+      result = compatible(e, assigned);
+      if (!result) failAt(t);
     }
     if (out) *out = STerm::Fun(f, std::move(kids));
     return result;
@@ -228,10 +233,30 @@ class Checker {
     fatal(msg);
   }
 
+  // numericCompatible without copies: the sort the term then has, or
+  // nullptr when it does not fit.
+  static const Sort* compatible(const Sort& e, const Sort& a) {
+    if (isPolySort(e)) return &a;
+    if (isPolySort(a)) return &e;
+    if ((e.name == "Int" && a.name == "Real") || (e.name == "Real" && a.name == "Int")) return &realSort();
+    return e.name == a.name ? &e : nullptr;
+  }
+  static const Sort& realSort() {
+    static const Sort real = sort("Real");
+    return real;
+  }
+  // Value sorts come by value; they are kept while the check runs.
+  const Sort& keep(Sort s) {
+    for (const Sort& k : kept_)
+      if (k == s) return k;
+    return kept_.emplace_back(std::move(s));
+  }
+
   const View& v_;
   const Render& render_;
   const ValueCheck& valueCheck_;
   const ValueSort& valueSort_;
+  std::deque<Sort> kept_;
 };
 
 bool checkRules(const Render& render, const std::vector<SortedRule>& rules, const ValueCheck& vc,
@@ -271,7 +296,7 @@ Sort checkTermSort(const SymbolText& symbolText, const VariableText& variableTex
                    const ValueSort& valueSort, const SortedRule& rule, const Sort& expected, const STerm& t) {
   Render render(symbolText, variableText);
   PlainView v{&rule};
-  return Checker<PlainView>(v, render, valueCheck, valueSort).check(expected, t, nullptr);
+  return *Checker<PlainView>(v, render, valueCheck, valueSort).check(expected, t, nullptr);
 }
 
 }  // namespace varnu

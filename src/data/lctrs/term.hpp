@@ -215,22 +215,29 @@ Term<F, V> fun(F f, std::vector<Term<F, V>> args = {}) {
 // ---------------------------------------------------------------------------
 // Listings
 
-// Every variable occurrence, left to right, duplicates kept.
-template <class F, class V>
-void appendVars(const Term<F, V>& t, std::vector<V>& out) {
+// Calls f(node) for every variable occurrence of t, left to right, without
+// recursion (terms may nest deeply).
+template <class F, class V, class Fn>
+void forEachVarNode(const Term<F, V>& t, Fn&& f) {
   if (t.isGround()) return;
   std::vector<const Term<F, V>*> stack{&t};
   while (!stack.empty()) {
     const Term<F, V>* s = stack.back();
     stack.pop_back();
     if (s->isVar()) {
-      out.push_back(s->var());
+      f(*s);
       continue;
     }
     const auto& as = s->args();
     for (auto it = as.rbegin(); it != as.rend(); ++it)
       if (!it->isGround()) stack.push_back(&*it);
   }
+}
+
+// Every variable occurrence, left to right, duplicates kept.
+template <class F, class V>
+void appendVars(const Term<F, V>& t, std::vector<V>& out) {
+  forEachVarNode(t, [&](const Term<F, V>& x) { out.push_back(x.var()); });
 }
 template <class F, class V>
 std::vector<V> vars(const Term<F, V>& t) {

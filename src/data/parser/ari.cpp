@@ -45,8 +45,25 @@ using VarSorts = std::map<NVar, Sort>;
 
 
 class Grammar {
+  struct NameEntry {
+    AriTerm term;  // the constant, or the variable of rule `rule` once met in a term
+    bool constant = false;
+    std::uint64_t rule = 0;  // for a variable: the last rule it was met in
+    std::int64_t index = 0;  // its index in that rule
+  };
+
  public:
   Grammar(Parser& p, Input& input) : p_(p), in_(input) {}
+
+  // Leaves `transl` as the variables of the rule read last, however the
+  // parse ends; it is filled once rather than at every variable.
+  ~Grammar() {
+    if (!translReset_) return;
+    resetTransl(in_);
+    for (const auto& [name, index] : ruleVars_) in_.transl.emplace(std::string(name), NVar{std::string(name), index});
+  }
+  Grammar(const Grammar&) = delete;
+  Grammar& operator=(const Grammar&) = delete;
 
   bool file() {
     std::optional<Logic> logic;
@@ -325,32 +342,47 @@ class Grammar {
   // each name is classified once and a constant's term is shared by the
   // whole file; a variable's term is shared within its rule.
   AriTerm classifyName(std::string_view name) {
+    auto& [key, e] = nameEntry(name);
+    if (e.constant) return e.term;
+    if (e.rule != ruleNumber_ || !e.term.valid()) {
+      const std::int64_t index = variableIndex(key, e);
+      e.term = AriTerm::Var(NVar{std::string(name), index});
+    }
+    return e.term;
+  }
+
+  NVar variableId(std::string_view name) {
+    auto& [key, e] = nameEntry(name);
+    return NVar{std::string(name), variableIndex(key, e)};
+  }
+
+  std::pair<const std::string_view, NameEntry>& nameEntry(std::string_view name) {
     auto [it, isNew] = names_.try_emplace(name);
     NameEntry& e = it->second;
     if (isNew && isSymbol(name, 0)) {
       e.constant = true;
       e.term = AriTerm::Fun(NFun{std::string(name), 0});
     }
-    if (e.constant) return e.term;
-    if (isNew || e.rule != ruleNumber_) {
-      e.term = AriTerm::Var(variableId(name));
-      e.rule = ruleNumber_;
-    }
-    return e.term;
+    return *it;
   }
 
-  NVar variableId(std::string_view name) {
-    auto it = in_.transl.lower_bound(name);
-    if (it != in_.transl.end() && it->first == name) return it->second;
+  // The index of the variable `name` of the current rule, drawn from the
+  // counter at its first occurrence in the rule. The rule's variables are
+  // listed in ruleVars_ and become `transl` when the parse ends.
+  std::int64_t variableIndex(std::string_view name, NameEntry& e) {
+    if (e.rule == ruleNumber_) return e.index;
     const std::int64_t index = in_.counter;
     incrementCounter(in_);
-    NVar v{std::string(name), index};
-    in_.transl.emplace_hint(it, std::string(name), v);
-    return v;
+    e.rule = ruleNumber_;
+    e.index = index;
+    if (!e.constant) e.term = AriTerm();
+    ruleVars_.emplace_back(name, index);
+    return index;
   }
 
   void resetRuleVariables() {
-    resetTransl(in_);
+    ruleVars_.clear();
+    translReset_ = true;
     ++ruleNumber_;
   }
 
@@ -374,11 +406,6 @@ class Grammar {
 
   Parser& p_;
   Input& in_;
-  struct NameEntry {
-    AriTerm term;
-    bool constant = false;
-    std::uint64_t rule = 0;  // for a variable: the rule whose variable term is cached
-  };
   struct KeyHash {
     std::size_t operator()(const std::pair<std::string_view, std::int64_t>& k) const {
       return std::hash<std::string_view>{}(k.first) ^ static_cast<std::size_t>(k.second) * 0x9e3779b97f4a7c15ULL;
@@ -389,6 +416,10 @@ class Grammar {
   std::unordered_map<std::string_view, NameEntry> names_;
   std::unordered_set<std::pair<std::string_view, std::int64_t>, KeyHash> symbolKeys_;
   std::uint64_t ruleNumber_ = 0;
+  // The variables of the current rule in the order they were met, and
+  // whether a rule was started at all.
+  std::vector<std::pair<std::string_view, std::int64_t>> ruleVars_;
+  bool translReset_ = false;
   // The number of applications whose arguments the alternatives are reading.
   std::size_t depth_ = 0;
   std::vector<AriTerm> argStack_;
@@ -421,17 +452,43 @@ ReadResult fromFile(const std::string& path) {
 
 bool namesAreMixed(const Input& input) {
   std::unordered_set<std::string_view> funNames;
-  for (const auto& [key, signature] : input.funs) funNames.insert(key.first);
+  // Most variable names differ from every symbol name in their first byte or
+  // their length; only the others are looked up.
+  std::vector<bool> firstBytes(256), lengths;
+  for (const auto& [key, signature] : input.funs) {
+    funNames.insert(key.first);
+    if (key.first.empty()) continue;
+    firstBytes[static_cast<unsigned char>(key.first[0])] = true;
+    if (key.first.size() >= lengths.size()) lengths.resize(key.first.size() + 1);
+    lengths[key.first.size()] = true;
+  }
   if (funNames.empty()) return false;
-  std::vector<NVar> vs;
-  for (const auto& r : input.rules) {
-    vs.clear();
-    appendVars(r.rule.lhs, vs);
-    appendVars(r.rule.rhs, vs);
-    for (const auto& g : r.guard) appendVars(g, vs);
-    for (const auto& v : vs) {
-      if (funNames.count(v.first) != 0) return true;
+  auto mixed = [&](const std::string& name) {
+    if (!name.empty() && (!firstBytes[static_cast<unsigned char>(name[0])] || name.size() >= lengths.size() ||
+                          !lengths[name.size()]))
+      return false;
+    return funNames.count(name) != 0;
+  };
+  std::vector<const AriTerm*> stack;
+  auto walk = [&](const AriTerm& t) {
+    if (t.isGround()) return false;
+    stack.assign(1, &t);
+    while (!stack.empty()) {
+      const AriTerm* s = stack.back();
+      stack.pop_back();
+      if (s->isVar()) {
+        if (mixed(s->var().first)) return true;
+        continue;
+      }
+      for (const auto& a : s->args())
+        if (!a.isGround()) stack.push_back(&a);
     }
+    return false;
+  };
+  for (const auto& r : input.rules) {
+    if (walk(r.rule.lhs) || walk(r.rule.rhs)) return true;
+    for (const auto& g : r.guard)
+      if (walk(g)) return true;
   }
   return false;
 }

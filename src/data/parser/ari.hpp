@@ -60,7 +60,8 @@ struct Input {
   std::vector<AriRule> rules;
   // The index the next new variable gets; never reset within a file.
   std::int64_t counter = 0;
-  // The variables of the rule being read, by name.
+  // The variables of the rule being read, by name; the reader keeps its
+  // own table while it reads and leaves them here when the parse ends.
   std::map<std::string, NVar, std::less<>> transl;
   // The sorts of the theory.
   std::vector<Sort> theorySorts;

@@ -1,5 +1,6 @@
 #include "data/parser/ari_tokens.hpp"
 
+#include <array>
 #include <string>
 
 #include "data/parser/theory_tokens.hpp"
@@ -67,8 +68,16 @@ bool keyword(Parser& p, std::string_view k) {
 }
 
 bool functionIdentifier(Parser& p, std::string_view& out) {
+  // Names make up most of a file: the stop characters are all ASCII, so a
+  // table answers for them and every other character belongs to a name.
+  static constexpr auto kStops = [] {
+    std::array<bool, 128> t{};
+    for (char c : std::string_view(" \t\n\r(),:;[]{}?")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+  }();
+  auto nameChar = [](char32_t c) { return c >= 128 || !kStops[c]; };
   std::string_view run;
-  if (!p.takeWhile1(isFunctionIdentifierChar, {}, &run)) return false;
+  if (!p.takeWhile1(nameChar, {}, &run)) return false;
   if (isReservedName(run)) throw FatalError{"wrong function identifier: " + std::string(run)};
   out = run;
   return true;

@@ -297,6 +297,20 @@ TEST(AriRules, VarsPartsGiveSortAnnotations) {
   }
 }
 
+TEST(AriRules, ListedConstantsStayConstantsAndTheLastRulesVariablesRemain) {
+  // A declared constant listed under ":vars" is a listed variable of that
+  // rule only; in terms it is the constant, before and after the listing.
+  Input in = read(kNoLogic +
+                  "(fun c 0)(fun f 2)(rule (f x x) x :vars ((c A)))(rule (f x c) c :vars ((c A) (x A)))"
+                  "(rule (f c y) (f y c) :vars ((w B)))");
+  EXPECT_EQ(show(in.rules), "f(x_0, x_0) -> x_0; f(x_2, c) -> c; f(c, y_4) -> f(y_4, c)");
+  EXPECT_EQ(show(in.varSort.at(in.rules[0])), "c_1:A");
+  EXPECT_EQ(show(in.varSort.at(in.rules[1])), "c_3:A x_2:A");
+  EXPECT_EQ(in.counter, 6);
+  // The state holds the variables of the rule read last, listed ones too.
+  EXPECT_EQ(in.transl, (std::map<std::string, NVar, std::less<>>{{"w", {"w", 5}}, {"y", {"y", 4}}}));
+}
+
 TEST(AriRules, MalformedRulesGiveTheirReports) {
   const std::string decls = "(fun f 1)(fun g 2)\n";  // rules on line 3
   struct Case {

@@ -2,6 +2,9 @@
 // names of unbound sorts, the counter, and the failures of resolution.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "data/sexpr.hpp"
 #include "name_keyed.hpp"
 #include "data/parser/theory_signature.hpp"
@@ -151,6 +154,58 @@ TEST(DeriveTypes, EqualRulesShareTheLastOnesSorts) {
   SortedLCTRS s = deriveTypes(sys);
   EXPECT_EQ(varSortIn(s, 0, x), sort("?5"));
   EXPECT_EQ(varSortIn(s, 1, x), sort("?5"));
+}
+
+TEST(DeriveTypes, EqualRulesAmongOthersShareTheLastOnesSorts) {
+  // Rules A, B, A, C, B, A, where equal rules use the same variable nodes:
+  // each takes the sorts inference left for the last rule equal to it.
+  NLCTRS sys;
+  sys.logicFuns[{"=", 2}] = {sig({psort("A"), psort("A")}, Bool), std::nullopt};
+  for (const char* c : {"a", "b", "c"}) sys.funs[{c, 0}] = std::nullopt;
+  NTerm x = nv("x", 0);
+  NRule a = nrule(nf("a"), nf("a"), {nf("=", {x, x})});
+  NRule b = nrule(nf("b"), nf("b"), {nf("=", {x, x})});
+  NRule c = nrule(nf("c"), nf("c"), {nf("=", {x, x}), nf("=", {x, x})});
+  sys.rules = {a, b, a, c, b, a};
+  const std::size_t last[] = {5, 4, 5, 3, 4, 5};
+  SortInference inf(sys);
+  inf.run();
+  SortedLCTRS s = deriveTypes(sys);
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < sys.rules.size(); ++i) {
+    Sort expected = inf.resolveSort(inf.ruleVarSorts()[last[i]].at({"x", 0}).sort);
+    EXPECT_EQ(varSortIn(s, i, x), expected) << i;
+    seen.insert(expected.name);
+  }
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST(DeriveTypes, AFailureInALaterRuleWaitsUntilThatRuleIsRead) {
+  // Rule "bad" applies f to more arguments than its signature has, which
+  // the conversion refuses; the other rule cannot be resolved: a signature
+  // with clashing sorts, or variables with clashing declared sorts. The
+  // first failure met rule by rule is the one reported.
+  const Sort P = sort("P"), Q = sort("Q");
+  NTerm x = nv("x", 0), y = nv("y", 1);
+  NRule bad = nrule(nf("f", {nf("c"), nf("c")}), nf("c"));
+  NRule clashingSignature = nrule(nf("g", {x}), x);
+  NRule clashingVariables = nrule(nf("k"), nf("k"), {nf("=", {x, y})});
+  for (const NRule& other : {clashingSignature, clashingVariables}) {
+    NLCTRS sys;
+    sys.logicFuns[{"=", 2}] = {sig({psort("A"), psort("A")}, Bool), std::nullopt};
+    sys.funs[{"f", 2}] = sig({Int}, Int);
+    sys.funs[{"c", 0}] = sig({}, Int);
+    sys.funs[{"g", 1}] = sig({P}, Q);
+    sys.funs[{"k", 0}] = sig({}, Int);
+    sys.ruleVars[clashingVariables] = {{{"x", 0}, P}, {{"y", 1}, Q}};
+    sys.rules = {bad, other};
+    SortedLCTRS s = deriveTypes(sys);
+    EXPECT_EXIT(typeCheck(plainName, keyedName, s), testing::ExitedWithCode(1),
+                "^varnu: Arity and sort mismatch for symbol f\n$");
+    sys.rules = {other, bad};
+    SortedLCTRS t = deriveTypes(sys);
+    EXPECT_EXIT(typeCheck(plainName, keyedName, t), testing::ExitedWithCode(1), "^varnu: Type Inference failed\\.\n$");
+  }
 }
 
 TEST(DeriveTypes, ValueSymbolsTakeTheirValueSort) {

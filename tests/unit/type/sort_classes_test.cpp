@@ -2,6 +2,9 @@
 // labels, and the nodes kept for sorts and variables.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "type/sort_classes.hpp"
 
 namespace varnu {
@@ -159,6 +162,34 @@ TEST(EquivState, VarNodeDrawsOnlyForUndeclaredVariables) {
   // Same name, other index: another variable.
   EXPECT_NE(varNode(st, uf, {"y", 1}), y);
   EXPECT_EQ(st.nat, 9);
+}
+
+TEST(EquivState, EveryUnboundNameHasItsOwnNode) {
+  // Names the counter gives and names it never gives ("007", a sign, far
+  // numbers, more digits than a number holds) are all distinct sorts, each
+  // with one node, whichever way it is asked for.
+  EquivState st;
+  SortClasses uf;
+  const std::vector<std::string> names = {
+      "0", "7", "007", "-7", "70", "1000000000000000", "99999999999999999999", "", "7a", "1024", "2049",
+      "18446744073709551616"};
+  std::vector<UfNode> nodes;
+  for (const auto& n : names) nodes.push_back(nodeForSort(st, uf, sortUnb(n)));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(nodeForSort(st, uf, sortUnb(names[i])), nodes[i]) << names[i];
+    EXPECT_EQ(uf.classLabel(nodes[i]), unb(names[i])) << names[i];
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(nodes[i], nodes[j]) << names[i] << " " << names[j];
+  }
+  EXPECT_EQ(uf.size(), names.size());
+  // The counter's names meet the nodes made from their text, and the other
+  // way round.
+  EXPECT_EQ(nodeForUnbound(st, uf, 7), nodes[1]);
+  EXPECT_EQ(nodeForUnbound(st, uf, 1000000000000000), nodes[5]);
+  UfNode fresh = nodeForUnbound(st, uf, 12);
+  EXPECT_EQ(nodeForSort(st, uf, sortUnb("12")), fresh);
+  EXPECT_EQ(uf.classLabel(fresh), unb("12"));
+  EXPECT_NE(nodeForSort(st, uf, sortLit("12")), fresh);
+  EXPECT_EQ(uf.size(), names.size() + 2);
 }
 
 TEST(EquivState, FreshNatCountsUp) {
