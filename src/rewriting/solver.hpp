@@ -190,24 +190,19 @@ class CancelToken {
 
 template <class F>
 auto Solver::inNewScope(F&& body) -> std::invoke_result_t<F> {
-  ackCommand(atoms({"push", "1"}));
   using R = std::invoke_result_t<F>;
   if constexpr (std::is_void_v<R>) {
-    try {
+    inNewScope([&] {
       body();
-    } catch (const Cancelled&) {
-      throw;
-    } catch (...) {
-      ackCommand(atoms({"pop", "1"}));
-      throw;
-    }
-    ackCommand(atoms({"pop", "1"}));
+      return true;
+    });
   } else {
+    ackCommand(atoms({"push", "1"}));
     std::optional<R> result;
     try {
       result.emplace(body());
     } catch (const Cancelled&) {
-      throw;
+      throw;  // the solver is being stopped; nothing more may be sent
     } catch (...) {
       ackCommand(atoms({"pop", "1"}));
       throw;
