@@ -16,6 +16,10 @@ inline constexpr std::size_t kLargeStackBytes = std::size_t{1} << 30;
 // An exception thrown by fn is rethrown in the caller.
 void runOnLargeStack(const std::function<void()>& fn, std::size_t stackBytes = kLargeStackBytes);
 
+// Starts fn on a new detached thread with the given stack size and returns at
+// once. fn must not throw: nobody is left to receive the exception.
+void startOnLargeStack(std::function<void()> fn, std::size_t stackBytes);
+
 template <class Fn>
 auto withLargeStack(Fn&& fn) -> std::invoke_result_t<Fn> {
   using R = std::invoke_result_t<Fn>;
