@@ -1,5 +1,7 @@
 #include "rewriting/environment.hpp"
 
+#include <malloc.h>
+
 #include <limits>
 
 #include "utils/fatal.hpp"
@@ -24,6 +26,24 @@ int64_t Analysis::freshI() {
 
 void Analysis::checkCancelled() const {
   if ((token_ && token_->cancelled()) || (ref_.solver && ref_.solver->interrupted())) throw Cancelled();
+}
+
+namespace {
+// All tasks together: beyond this the process is close to what a machine of
+// our size should give one analysis.
+constexpr std::size_t kProcessBudget = std::size_t{900} << 20;
+}  // namespace
+
+void Analysis::charge(std::size_t bytes) {
+  charged_ += bytes;
+  if ((++ticks_ & 255) == 0) {
+    checkCancelled();
+    if ((ticks_ & 4095) == 0) {
+      struct mallinfo2 mi = mallinfo2();
+      if (mi.uordblks + mi.hblkhd > kProcessBudget) mError(kBudgetExceeded);
+    }
+  }
+  if (charged_ > budget_) mError(kBudgetExceeded);
 }
 
 SExpr setLogicCommand(std::optional<Logic> logic) {

@@ -78,10 +78,43 @@ class Analysis {
   // long computations that do not talk to the solver call it now and then.
   void checkCancelled() const;
 
+  // Accounts for memory that a search keeps. Past the task's budget, or once
+  // the whole process holds more than it may, the computation fails with a
+  // MayError: the method is then undecided instead of exhausting memory.
+  // Every few calls it also checks for cancellation, so enumerations that
+  // never wait on the solver still stop promptly.
+  void charge(std::size_t bytes);
+  std::size_t charged() const noexcept { return charged_; }
+  // Searches give their memory back when they end (see ChargeScope).
+  void release(std::size_t upTo) noexcept { charged_ = upTo < charged_ ? upTo : charged_; }
+  void setBudget(std::size_t bytes) noexcept { budget_ = bytes; }
+
  private:
   Reference ref_;
   int64_t counter_;
   const CancelToken* token_;
+  std::size_t charged_ = 0;
+  std::size_t budget_ = kDefaultBudget;
+  uint32_t ticks_ = 0;
+
+ public:
+  static constexpr std::size_t kDefaultBudget = std::size_t{320} << 20;
+};
+
+inline constexpr const char* kBudgetExceeded = "The rewrite search exceeds its memory budget.";
+
+// What a search charged is given back when the scope ends, as its structures
+// are released with it.
+class ChargeScope {
+ public:
+  explicit ChargeScope(Analysis& a) : a_(a), mark_(a.charged()) {}
+  ~ChargeScope() { a_.release(mark_); }
+  ChargeScope(const ChargeScope&) = delete;
+  ChargeScope& operator=(const ChargeScope&) = delete;
+
+ private:
+  Analysis& a_;
+  std::size_t mark_;
 };
 
 template <class T>

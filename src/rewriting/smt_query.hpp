@@ -105,6 +105,17 @@ std::optional<bool> satGuard(Analysis& a, const Guard<FIdT<FN>, VIdT<VN>>& guard
   return std::nullopt;
 }
 
+// Is the conjunction of the guard valid? A guard of nothing but `true` is,
+// without asking; otherwise the solver is asked whether its negation is
+// satisfiable. Absent when the solver answers "unknown".
+template <class FN, class VN>
+std::optional<bool> validGuard(Analysis& a, const Guard<FIdT<FN>, VIdT<VN>>& guard) {
+  if (isGuardTrue(guard)) return true;
+  std::optional<bool> sat = satGuard(a, Guard<FIdT<FN>, VIdT<VN>>{neg(conjGuard(guard))});
+  if (!sat) return std::nullopt;
+  return !*sat;
+}
+
 inline bool smtResultCheck(std::optional<bool> answer) {
   if (!answer) mError(kUndecidedGuard);
   return *answer;

@@ -1,0 +1,212 @@
+#pragma once
+// Rule steps and calculation steps on constrained terms, anywhere in the term
+// (below an optional position) or at the root only.
+//
+// A rule step l -> r [g] is taken at a redex when the constraint c is
+// satisfiable (asked once per rule, every time), every logical variable of
+// the rule is instantiated to a variable of c or a value, and the solver
+// proves that c implies the instantiated guard; c stays as it is. A
+// calculation step replaces a theory symbol applied to variables of c or
+// values by the fresh result variable of a calculation rule and appends the
+// rule's equation to c; it asks nothing. Both enumerate rule by rule, and
+// for one rule the positions in pre-order.
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "data/lctrs/lctrs.hpp"
+#include "rewriting/constrained_term.hpp"
+#include "rewriting/critical_pair.hpp"
+#include "rewriting/environment.hpp"
+#include "rewriting/rewrite.hpp"
+#include "rewriting/smt_query.hpp"
+
+namespace varnu {
+
+// What the steps read of one constraint, each part computed once on demand:
+// the flat list the solver is sent, its conjunction, and its variables.
+template <class F, class V>
+class ConstraintView {
+ public:
+  ConstraintView(Analysis& a, const Constraint<F, V>& c) : a_(a), c_(c) {}
+  ConstraintView(const ConstraintView&) = delete;
+  ConstraintView& operator=(const ConstraintView&) = delete;
+
+  const Constraint<F, V>& constraint() const { return c_; }
+  const Guard<F, V>& flat() {
+    if (!flat_) flat_ = c_.flatten(a_);
+    return *flat_;
+  }
+  const Term<F, V>& conjunction() {
+    if (!conj_) conj_ = conjGuard(flat());
+    return *conj_;
+  }
+  bool occurs(const V& v) {
+    if (!vars_) vars_ = c_.variables();
+    return vars_->count(v) != 0;
+  }
+  // A variable of the constraint, or a value constant.
+  template <class ValueCheck>
+  bool admissible(const Term<F, V>& u, const ValueCheck& valueCheck) {
+    if (u.isVar()) return occurs(u.var());
+    return u.arity() == 0 && valueCheck(u.root());
+  }
+
+ private:
+  Analysis& a_;
+  Constraint<F, V> c_;
+  std::optional<Guard<F, V>> flat_;
+  std::optional<Term<F, V>> conj_;
+  std::optional<std::set<V>> vars_;
+};
+
+inline bool isPrefixOf(const Position& p, const Position& q) {
+  return p.size() <= q.size() && std::equal(p.begin(), p.end(), q.begin());
+}
+
+namespace detail {
+
+// The logical variables of the rule, instantiated, are all admissible.
+template <class F, class V, class ValueCheck>
+bool logicalVariablesAdmissible(const std::set<V>& lv, const Subst<F, V>& sigma, ConstraintView<F, V>& c,
+                                const ValueCheck& valueCheck) {
+  for (const auto& v : lv) {
+    auto it = sigma.find(v);
+    if (it == sigma.end() ? !c.occurs(v) : !c.admissible(it->second, valueCheck)) return false;
+  }
+  return true;
+}
+
+// The validity query of one redex: does the constraint imply the rule's guard
+// under the match?
+template <class FN, class VN>
+bool guardImplied(Analysis& a, const ConstrainedRule<FIdT<FN>, VIdT<VN>>& rule,
+                  const Subst<FIdT<FN>, VIdT<VN>>& sigma, ConstraintView<FIdT<FN>, VIdT<VN>>& c) {
+  auto g = applySubst(sigma, conjGuard(rule.guard));
+  return smtResultCheck(validGuard(a, Guard<FIdT<FN>, VIdT<VN>>{imp(c.conjunction(), std::move(g))}));
+}
+
+template <class FN, class VN>
+void ruleSteps(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Position>& filter,
+               const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules, const CTerm<FIdT<FN>, VIdT<VN>>& x,
+               ConstraintView<FIdT<FN>, VIdT<VN>>& c, bool rootOnly, std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out) {
+  using T = Term<FIdT<FN>, VIdT<VN>>;
+  for (const auto& rule : rules) {
+    if (!smtResultCheck(satGuard(a, c.flat()))) continue;
+    std::set<VIdT<VN>> lv = lvar(rule);
+    auto step = [&](const Position& pos, const T&, const Subst<FIdT<FN>, VIdT<VN>>& sigma) {
+      if (!logicalVariablesAdmissible(lv, sigma, c, sys.valueCheck)) return;
+      if (filter && !isPrefixOf(*filter, pos)) return;
+      if (!guardImplied(a, rule, sigma, c)) return;
+      T reduct = instantiate(sigma, rule.rule.rhs);
+      out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{pos.empty() ? reduct : *replaceAt(x.term, pos, reduct),
+                                              c.constraint()});
+      a.charge(sizeof(CTerm<FIdT<FN>, VIdT<VN>>) + 64 * (pos.size() + 1));
+    };
+    if (rootOnly) {
+      Subst<FIdT<FN>, VIdT<VN>> sigma;
+      if (matchInto(rule.rule.lhs, x.term, sigma)) step(Position{}, x.term, sigma);
+    } else {
+      forEachRedex(rule.rule, x.term, step);
+    }
+  }
+}
+
+template <class FN, class VN>
+void calcSteps(const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Position>& filter,
+               const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& calcs, const CTerm<FIdT<FN>, VIdT<VN>>& x,
+               ConstraintView<FIdT<FN>, VIdT<VN>>& c, bool rootOnly, std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out) {
+  using T = Term<FIdT<FN>, VIdT<VN>>;
+  for (const auto& rule : calcs) {
+    auto step = [&](const Position& pos, const T& redex, const Subst<FIdT<FN>, VIdT<VN>>& sigma) {
+      if (filter && !isPrefixOf(*filter, pos)) return;
+      if (redex.isVar() || redex.arity() == 0) return;
+      if (!sys.logicFuns.count(redex.root())) return;
+      for (const auto& arg : redex.args())
+        if (!c.admissible(arg, sys.valueCheck)) return;
+      Guard<FIdT<FN>, VIdT<VN>> added;
+      added.reserve(rule.guard.size());
+      for (const auto& g : rule.guard) added.push_back(applySubst(sigma, g));
+      T reduct = instantiate(sigma, rule.rule.rhs);
+      out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{pos.empty() ? reduct : *replaceAt(x.term, pos, reduct),
+                                              c.constraint().append(added)});
+    };
+    if (rootOnly) {
+      Subst<FIdT<FN>, VIdT<VN>> sigma;
+      if (matchInto(rule.rule.lhs, x.term, sigma)) step(Position{}, x.term, sigma);
+    } else {
+      forEachRedex(rule.rule, x.term, step);
+    }
+  }
+}
+
+}  // namespace detail
+
+// The constrained terms one rule step reaches, at the filter's position or
+// below it (anywhere without a filter).
+template <class FN, class VN>
+std::vector<CTerm<FIdT<FN>, VIdT<VN>>> ruleRed(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
+                                               const std::optional<Position>& filter,
+                                               const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules,
+                                               const CTerm<FIdT<FN>, VIdT<VN>>& x) {
+  std::vector<CTerm<FIdT<FN>, VIdT<VN>>> out;
+  ConstraintView<FIdT<FN>, VIdT<VN>> c(a, x.constraint);
+  detail::ruleSteps(a, sys, filter, rules, x, c, false, out);
+  return out;
+}
+
+// The constrained terms one calculation step reaches; no solver, no counter.
+template <class FN, class VN>
+std::vector<CTerm<FIdT<FN>, VIdT<VN>>> calcRed(const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
+                                               const std::optional<Position>& filter,
+                                               const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& calcs,
+                                               const CTerm<FIdT<FN>, VIdT<VN>>& x) {
+  std::vector<CTerm<FIdT<FN>, VIdT<VN>>> out;
+  Analysis none(Reference{}, 0);
+  ConstraintView<FIdT<FN>, VIdT<VN>> c(none, x.constraint);
+  detail::calcSteps(sys, filter, calcs, x, c, false, out);
+  return out;
+}
+
+template <class FN, class VN>
+std::vector<CTerm<FIdT<FN>, VIdT<VN>>> ruleRedRoot(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
+                                                   const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules,
+                                                   const CTerm<FIdT<FN>, VIdT<VN>>& x) {
+  std::vector<CTerm<FIdT<FN>, VIdT<VN>>> out;
+  ConstraintView<FIdT<FN>, VIdT<VN>> c(a, x.constraint);
+  detail::ruleSteps(a, sys, std::nullopt, rules, x, c, true, out);
+  return out;
+}
+
+template <class FN, class VN>
+std::vector<CTerm<FIdT<FN>, VIdT<VN>>> calcRedRoot(const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
+                                                   const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& calcs,
+                                                   const CTerm<FIdT<FN>, VIdT<VN>>& x) {
+  std::vector<CTerm<FIdT<FN>, VIdT<VN>>> out;
+  Analysis none(Reference{}, 0);
+  ConstraintView<FIdT<FN>, VIdT<VN>> c(none, x.constraint);
+  detail::calcSteps(sys, std::nullopt, calcs, x, c, true, out);
+  return out;
+}
+
+// One root step of either kind, with calculation rules made anew for this call.
+// The view lets callers that step many terms under one constraint share it.
+template <class FN, class VN>
+void rewriteRootInto(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const CTerm<FIdT<FN>, VIdT<VN>>& x,
+                     ConstraintView<FIdT<FN>, VIdT<VN>>& c, std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out) {
+  auto calcs = createCalcs(a, sys);
+  detail::ruleSteps(a, sys, std::nullopt, sys.rules, x, c, true, out);
+  detail::calcSteps(sys, std::nullopt, calcs, x, c, true, out);
+}
+
+template <class FN, class VN>
+std::vector<CTerm<FIdT<FN>, VIdT<VN>>> rewriteRoot(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
+                                                   const Term<FIdT<FN>, VIdT<VN>>& t,
+                                                   const Constraint<FIdT<FN>, VIdT<VN>>& c) {
+  std::vector<CTerm<FIdT<FN>, VIdT<VN>>> out;
+  ConstraintView<FIdT<FN>, VIdT<VN>> view(a, c);
+  rewriteRootInto(a, sys, CTerm<FIdT<FN>, VIdT<VN>>{t, c}, view, out);
+  return out;
+}
+
+}  // namespace varnu
