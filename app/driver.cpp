@@ -69,6 +69,25 @@ std::string elapsedLine(std::chrono::steady_clock::time_point start, std::chrono
   return buf;
 }
 
+// Runs the chosen orchestration. A failure out of it ends the program right
+// here: in the concurrent mode the other tasks may still be using the solvers
+// and the system, which unwinding would tear down under them.
+CRResult confluenceStage(const Args& args, const std::vector<Solver*>& solvers, int64_t counter,
+                         const LCTRS<FId, VId>& sys) {
+  try {
+    return args.sequential ? analyzeConfluenceSeq(solvers, args.methodI, counter, args.debugFlag, sys)
+                           : analyzeConfluence(solvers, args.methodI, counter, args.debugFlag, sys);
+  } catch (const SolverFailure& e) {
+    fatal(e.what());
+  } catch (const FatalError& e) {
+    fatal(e.message);
+  } catch (const std::exception& e) {
+    fatal(e.what());
+  } catch (...) {
+    fatal("The confluence analysis ended with an unknown failure.");
+  }
+}
+
 }  // namespace
 
 ExtSolver solverKindOf(const Args& args) {
@@ -146,8 +165,7 @@ int runAnalysis(const Args& args) {
     if (args.verbose) banner("# Check the given LCTRS for confluence...");
     std::vector<Solver*> handles;
     for (auto& s : solvers) handles.push_back(s.get());
-    result = args.sequential ? analyzeConfluenceSeq(handles, args.methodI, in.counter, args.debugFlag, sys)
-                             : analyzeConfluence(handles, args.methodI, in.counter, args.debugFlag, sys);
+    result = confluenceStage(args, handles, in.counter, sys);
     for (auto& s : solvers) s->forceStop();
     watchdog.finish();
   }

@@ -29,16 +29,21 @@ TEST(ConfluenceResult, EqualityAndBooleanConversions) {
   EXPECT_EQ(ncrBoolToResult(NCRMethod::TwoDifferentNFs, "p", false), CRResult::maybeConfluent());
 }
 
-TEST(Orchestration, MethodChoiceAndPairing) {
+TEST(OrchestrationDeathTest, MethodChoiceAndPairingFailBeforeAnySolverCommand) {
+  // Null solver handles: a command sent to any of them would crash instead.
   auto sys = emptyLCTRS<FId, VId>();
-  std::vector<int> six(6), two(2), one(1);
-  EXPECT_EQ(analyzeConfluence(six, std::nullopt, 0, false, sys), CRResult::maybeConfluent());
-  EXPECT_EQ(analyzeConfluenceSeq(two, int64_t{5}, 0, false, sys), CRResult::maybeConfluent());
-  EXPECT_EQ(analyzeConfluence(one, int64_t{3}, 0, false, sys), CRResult::maybeConfluent());
-  for (int64_t bad : {0, 6, -1, 7})
+  std::vector<Solver*> six(6), two(2), one(1);
+  for (int64_t bad : {0, 6, -1, 7}) {
     EXPECT_EXIT(analyzeConfluence(one, bad, 0, false, sys), testing::ExitedWithCode(1),
                 "chooseMethod: Wrong method specified with \"-m\" flag, please try \"-h\"\\.");
+    EXPECT_EXIT(analyzeConfluenceSeq(six, bad, 0, false, sys), testing::ExitedWithCode(1),
+                "chooseMethod: Wrong method specified with \"-m\" flag, please try \"-h\"\\.");
+  }
   EXPECT_EXIT(analyzeConfluence(two, int64_t{1}, 0, false, sys), testing::ExitedWithCode(1),
+              "lenSensitiveZip: lengths of lists do not match\\.");
+  EXPECT_EXIT(analyzeConfluenceSeq(one, int64_t{5}, 0, false, sys), testing::ExitedWithCode(1),
+              "lenSensitiveZip: lengths of lists do not match\\.");
+  EXPECT_EXIT(analyzeConfluence(one, std::nullopt, 0, false, sys), testing::ExitedWithCode(1),
               "lenSensitiveZip: lengths of lists do not match\\.");
 }
 
