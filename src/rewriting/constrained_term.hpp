@@ -156,6 +156,12 @@ CTerm<F, V> cterm(Term<F, V> t, Guard<F, V> c = {}) {
   return CTerm<F, V>{std::move(t), Constraint<F, V>(std::move(c))};
 }
 
+namespace detail {
+// What one kept sequence element costs, roughly: its node, its term's new
+// spine and its constraint's new node.
+inline constexpr std::size_t kSeqElementBytes = 256;
+}  // namespace detail
+
 // A rewrite sequence: its newest element and the sequence it extends.
 template <class F, class V>
 struct SeqNode;

@@ -20,12 +20,6 @@
 
 namespace varnu {
 
-namespace detail {
-// What one kept sequence element costs, roughly: its node, its term's new
-// spine and its constraint's new node.
-inline constexpr std::size_t kSeqElementBytes = 256;
-}  // namespace detail
-
 template <class FN, class VN>
 std::vector<Seq<FIdT<FN>, VIdT<VN>>> rewriteNSeq(Analysis& a, int64_t n, const std::optional<Position>& filter,
                                                  const LCTRS<FIdT<FN>, VIdT<VN>>& sys,

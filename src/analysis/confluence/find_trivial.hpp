@@ -4,6 +4,7 @@
 // variable tagged left, and a critical pair as the constrained equation its
 // closing sequences start from.
 #include <optional>
+#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,20 +53,21 @@ std::optional<std::pair<Seq<FIdT<FN>, VIdT<VN>>, Seq<FIdT<FN>, VIdT<VN>>>> findE
   using F = FIdT<FN>;
   using V = VIdT<VN>;
   using P = std::pair<Seq<F, V>, Seq<F, V>>;
-  std::vector<std::function<std::optional<P>()>> tests;
-  for (const auto& x : xs) {
-    if (!x) continue;
-    for (const auto& y : ys) {
-      if (!y) continue;
-      tests.push_back([&a, &sys, x, y]() -> std::optional<P> {
-        Constraint<F, V> c = Constraint<F, V>::concat({x->newest.constraint, y->newest.constraint});
-        OccursIn<F, V> occurs(c);
-        if (equivalentUnderConstraint(a, x->newest.term, y->newest.term, c.flatten(a), occurs, sys.valueCheck))
-          return P{x, y};
-        return std::nullopt;
-      });
-    }
-  }
+  // Pairs in order, x-major; each test is made only when the search gets there.
+  const std::size_t width = ys.size();
+  auto tests = std::views::iota(std::size_t{0}, xs.size() * width) | std::views::transform([&](std::size_t k) {
+                 return [&, k]() -> std::optional<P> {
+                   const auto& x = xs[k / width];
+                   const auto& y = ys[k % width];
+                   if (!x || !y) return std::nullopt;
+                   Constraint<F, V> c = Constraint<F, V>::concat({x->newest.constraint, y->newest.constraint});
+                   OccursIn<F, V> occurs(c);
+                   if (equivalentUnderConstraint(a, x->newest.term, y->newest.term, c.flatten(a), occurs,
+                                                 sys.valueCheck))
+                     return P{x, y};
+                   return std::nullopt;
+                 };
+               });
   auto hit = findMs([](const std::optional<P>& r) { return r.has_value(); }, tests);
   if (!hit) return std::nullopt;
   return *hit;
