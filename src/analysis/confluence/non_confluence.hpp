@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/confluence/checking_confluence.hpp"
 #include "analysis/confluence/confluence.hpp"
 #include "analysis/confluence/find_trivial.hpp"
 #include "data/lctrs/lctrs.hpp"
@@ -266,6 +267,28 @@ CRResult checkNonConfluent(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
     return CRResult::nonConfluent(NCRMethod::TwoDifferentNFs, std::move(proof));
   }
   return CRResult::maybeConfluent();
+}
+
+// The non-confluence method list: one method, values moved into guards first.
+template <class FN, class VN>
+std::vector<Method> nonCrMethods(const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
+  return {detail::withValuesMoved(sys, [](Analysis& a, const auto& s) { return checkNonConfluent(a, s); })};
+}
+
+// True for NonConfluent only; fatal for a SevError.
+inline bool isNonCR(const MethodOutcome& outcome) {
+  if (const auto* e = std::get_if<Error>(&outcome)) {
+    if (e->kind == Error::SevError) severeAnalysisError(*e);
+    return false;
+  }
+  return std::get<CRResult>(outcome).kind == CRResult::NonConfluent;
+}
+
+// The non-confluence test on a solver of its own, which is left running.
+template <class FN, class VN>
+CRResult isNotConfluent(ExtSolver kind, int64_t timeoutSeconds, int64_t counter, bool debug,
+                        const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
+  return runWithOwnSolvers(kind, timeoutSeconds, nonCrMethods(sys), counter, debug, sys.logic, isNonCR);
 }
 
 }  // namespace varnu
