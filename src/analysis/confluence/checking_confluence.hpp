@@ -58,46 +58,44 @@ CRResult handleResult(bool debug, const MethodOutcome& outcome);
 // own solvers do not stop them.
 Solver* keepSolverUntilExit(std::unique_ptr<Solver> solver);
 
-namespace detail {
-
+// A method from a criterion `CRResult(Analysis&, const system&)`:
 // moveValuesToGuard, then the criterion on the system it returned, in one
-// computation: the criterion sees the counter where the first step left it.
+// computation, so the criterion sees the counter where the first step left it.
+// The method refers to `sys`, which must outlive its runs.
 template <class FN, class VN, class Criterion>
-Method withValuesMoved(const LCTRS<FIdT<FN>, VIdT<VN>>& sys, Criterion criterion) {
+Method asMethod(const LCTRS<FIdT<FN>, VIdT<VN>>& sys, Criterion criterion) {
   return [&sys, criterion](Analysis& a) {
     LCTRS<FIdT<FN>, VIdT<VN>> moved = moveValuesToGuard(a, sys);
     return criterion(a, moved);
   };
 }
 
-#define VARNU_CRITERION(name) [](Analysis& a, const auto& s) { return name(a, s); }
+namespace detail {
 
 template <class FN, class VN>
 Method orthogonalityMethod(const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
-  return withValuesMoved(sys, VARNU_CRITERION(isOrthogonal));
+  return asMethod(sys, [](Analysis& a, const auto& s) { return isOrthogonal(a, s); });
 }
 template <class FN, class VN>
 Method weakOrthogonalityMethod(const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
-  return withValuesMoved(sys, VARNU_CRITERION(isWeaklyOrthogonal));
+  return asMethod(sys, [](Analysis& a, const auto& s) { return isWeaklyOrthogonal(a, s); });
 }
 template <class FN, class VN>
 Method strongClosednessMethod(const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
-  return withValuesMoved(sys, VARNU_CRITERION(isStronglyClosed));
+  return asMethod(sys, [](Analysis& a, const auto& s) { return isStronglyClosed(a, s); });
 }
 template <class FN, class VN>
 Method parallelClosednessMethod(const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
-  return withValuesMoved(sys, VARNU_CRITERION(isParallelClosed));
+  return asMethod(sys, [](Analysis& a, const auto& s) { return isParallelClosed(a, s); });
 }
 template <class FN, class VN>
 Method almostParallelClosednessMethod(const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
-  return withValuesMoved(sys, VARNU_CRITERION(isAlmostParallelClosed));
+  return asMethod(sys, [](Analysis& a, const auto& s) { return isAlmostParallelClosed(a, s); });
 }
 template <class FN, class VN>
 Method almostParallelClosednessHMethod(const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
-  return withValuesMoved(sys, VARNU_CRITERION(isAlmostParallelClosedH));
+  return asMethod(sys, [](Analysis& a, const auto& s) { return isAlmostParallelClosedH(a, s); });
 }
-
-#undef VARNU_CRITERION
 
 }  // namespace detail
 

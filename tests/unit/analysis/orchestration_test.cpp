@@ -10,6 +10,7 @@
 
 #include "analysis/confluence/checking_confluence.hpp"
 #include "data/parser/ari.hpp"
+#include "data/sexpr.hpp"
 #include "rewriting/solver_test_support.hpp"
 #include "type/infer.hpp"
 
@@ -61,14 +62,9 @@ Method yields(CRResult r, std::chrono::milliseconds after = 0ms) {
 Method fails(Error::Kind kind, const std::string& message) {
   return [kind, message](Analysis&) -> CRResult { throwError(Error{kind, message}); };
 }
-// Waits for an answer to (check-sat); the stand-in is scripted never to give one.
-Method waitsOnItsSolver() {
-  return [](Analysis& a) {
-    a.getSolver().check();
-    return CRResult::maybeConfluent();
-  };
-}
-constexpr const char* kHangOnCheck = "success\nsuccess\nsuccess\n@hang\n";
+// A stand-in that never answers "set-logic": its task blocks in the first
+// command it sends.
+constexpr const char* kHangOnLogic = "success\nsuccess\n@hang\n";
 
 template <class Run>
 auto timed(Run&& run) {
@@ -79,25 +75,30 @@ auto timed(Run&& run) {
 
 TEST(Orchestration, ConcurrentRunTakesTheFirstDecisiveResultInMethodOrderAndCancelsTheRest) {
   StandIns solvers(4);
-  StandIn hanging(kHangOnCheck);
+  StandIn hanging(kHangOnLogic);
   std::vector<Solver*> handles = solvers.handles();
   handles[0] = hanging.get();
   pid_t hangingPid = hanging.get()->pid();
+  // The second method decides once the first task is surely blocked on its
+  // solver; the third decides later; the fourth is busy and cannot be stopped.
+  Method decidesOnceTheFirstWaits = [&hanging](Analysis&) {
+    for (int i = 0; i < 500 && hanging.commands().empty(); ++i) std::this_thread::sleep_for(2ms);
+    return confluent(CRMethod::WeakOrthogonality, "w");
+  };
   auto [result, took] = timed([&] {
     return runMethodsConcurrently(handles,
-                                  {waitsOnItsSolver(), yields(confluent(CRMethod::WeakOrthogonality, "w")),
+                                  {yields(confluent(CRMethod::Orthogonality, "o")), decidesOnceTheFirstWaits,
                                    yields(confluent(CRMethod::StronglyClosedness, "s"), 100ms),
                                    yields(CRResult::maybeConfluent(), 300ms)},
                                   0, false, std::nullopt, analyzedCR);
   });
   EXPECT_EQ(result, confluent(CRMethod::WeakOrthogonality, "w"));
-  // The first task was blocked on its solver's answer, the fourth busy:
-  // cancelling woke the first at once and waited for the fourth to end.
+  // Cancelling woke the first task at once and waited for the fourth to end.
   EXPECT_GE(took, 300ms);
   EXPECT_LT(took, 3s);
+  EXPECT_EQ(hanging.commands(), std::vector<std::string>{"(set-logic ALL)"});
   EXPECT_TRUE(hanging.get()->interrupted());
   EXPECT_TRUE(processGone(hangingPid));
-  EXPECT_EQ(hanging.commands(), (std::vector<std::string>{"(set-logic ALL)", "(check-sat)"}));
 }
 
 TEST(Orchestration, ACancelledComputationStopsBetweenSolverCommandsToo) {
@@ -297,6 +298,28 @@ TEST(Orchestration, TheMethodListsRunOnTheirOwnSolversFromTheSameCounter) {
   StandIns two(2);
   EXPECT_EQ(analyzeConfluence(two.handles(), int64_t{5}, in.counter, false, in.system()), CRResult::maybeConfluent());
   for (const auto& s : two.all) EXPECT_EQ(s->commands().at(0), "(set-logic QF_LIA)");
+}
+
+TEST(Orchestration, AMethodMovesValuesIntoTheGuardBeforeItsCriterion) {
+  TempDir dir;
+  ReadSystem in = readSystem(dir, "(format LCTRS :logic QF_LIA)\n(fun f 1 :sort (Int Int))\n(rule (f 0) 1)\n");
+  std::string seenRule;
+  int64_t seenCounter = -1;
+  Method m = asMethod(in.system(), [&](Analysis& a, const LCTRS<FId, VId>& s) {
+    seenRule = toSExpr(s.rules.at(0));
+    seenCounter = a.counter();
+    return CRResult::maybeConfluent();
+  });
+  StandIn solver;
+  EXPECT_EQ(std::get<CRResult>(runMethod(*solver.get(), Logic::QF_LIA, false, 40, m)), CRResult::maybeConfluent());
+  EXPECT_EQ(seenRule, "(f ?fresh_40) -> 1 [(= ?fresh_40 0)]");
+  EXPECT_EQ(seenCounter, 41);
+  EXPECT_EQ(solver.commands(), std::vector<std::string>{"(set-logic QF_LIA)"});
+
+  // The lists: six methods, or those of the chosen number.
+  EXPECT_EQ(crMethods(in.system()).size(), 6u);
+  EXPECT_EQ(allMethods(in.system()).size(), 6u);
+  for (int64_t n = 1; n <= 5; ++n) EXPECT_EQ(chooseMethod(in.system(), n).size(), n == 5 ? 2u : 1u);
 }
 
 TEST(Orchestration, SequentialRunOfTheMethodListsStopsAtOrthogonality) {
