@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,6 +189,28 @@ TEST(Orchestration, ATaskExceptionPassesOutUnchanged) {
       EXPECT_NE(f.message().find("  Result: unsupported"), std::string::npos) << f.message();
     }
   }
+}
+
+TEST(Orchestration, SearchingInsideAnAnalysisComputationStopsAtTheFirstError) {
+  bool laterRan = false;
+  auto search = [&](Analysis& a) {
+    std::vector<std::function<int64_t()>> steps = {[&a] { return a.freshI(); },
+                                                   [&a]() -> int64_t {
+                                                     a.freshI();
+                                                     mError("undecided");
+                                                   },
+                                                   [&] {
+                                                     laterRan = true;
+                                                     return int64_t{0};
+                                                   }};
+    return findMs([](int64_t) { return false; }, steps);
+  };
+  auto r = run(search, Reference{}, 5);
+  ASSERT_TRUE(std::holds_alternative<Error>(r.outcome));
+  EXPECT_EQ(std::get<Error>(r.outcome).kind, Error::MayError);
+  EXPECT_EQ(std::get<Error>(r.outcome).message, "undecided");
+  EXPECT_EQ(r.counter, 7);  // both steps drew a number before the failure
+  EXPECT_FALSE(laterRan);
 }
 
 TEST(Orchestration, ResultPredicatesAndHandling) {
