@@ -222,6 +222,7 @@ TEST(WaitF, AnExceptionOfTheTakenTaskPassesOutAndNothingIsCancelled) {
 
   // An exception of a task that is never examined is never seen.
   auto quiet = asyncs(std::vector<Action>{ready(2), [](std::stop_token) -> int { throw Boom{4}; }});
+  waitEnded(quiet[0]);
   waitEnded(quiet[1]);
   EXPECT_EQ(waitF(even, 0, std::set<Task<int>>(quiet.begin(), quiet.end())), 2);
 
