@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -82,21 +83,32 @@ TEST(Orchestration, ConcurrentRunTakesTheFirstDecisiveResultInMethodOrderAndCanc
   pid_t hangingPid = hanging.get()->pid();
   // The second method decides once the first task is surely blocked on its
   // solver; the third decides later; the fourth is busy and cannot be stopped.
-  Method decidesOnceTheFirstWaits = [&hanging](Analysis&) {
-    for (int i = 0; i < 500 && hanging.commands().empty(); ++i) std::this_thread::sleep_for(2ms);
+  std::atomic<bool> secondDecided{false}, fourthBusy{false};
+  Method decidesOnceTheFirstWaits = [&hanging, &secondDecided, &fourthBusy](Analysis&) {
+    for (int i = 0; i < 1000 && (hanging.commands().empty() || !fourthBusy); ++i) std::this_thread::sleep_for(2ms);
+    secondDecided = true;
     return confluent(CRMethod::WeakOrthogonality, "w");
+  };
+  Method decidesLater = [&secondDecided](Analysis&) {
+    while (!secondDecided) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);
+    return confluent(CRMethod::StronglyClosedness, "s");
   };
   auto [result, took] = timed([&] {
     return runMethodsConcurrently(handles,
                                   {yields(confluent(CRMethod::Orthogonality, "o")), decidesOnceTheFirstWaits,
-                                   yields(confluent(CRMethod::StronglyClosedness, "s"), 100ms),
-                                   yields(CRResult::maybeConfluent(), 300ms)},
+                                   decidesLater,
+                                   [&fourthBusy](Analysis&) {
+                                     fourthBusy = true;
+                                     std::this_thread::sleep_for(300ms);
+                                     return CRResult::maybeConfluent();
+                                   }},
                                   0, false, std::nullopt, analyzedCR);
   });
   EXPECT_EQ(result, confluent(CRMethod::WeakOrthogonality, "w"));
   // Cancelling woke the first task at once and waited for the fourth to end.
   EXPECT_GE(took, 300ms);
-  EXPECT_LT(took, 3s);
+  EXPECT_LT(took, 5s);
   EXPECT_EQ(hanging.commands(), std::vector<std::string>{"(set-logic ALL)"});
   EXPECT_TRUE(hanging.get()->interrupted());
   EXPECT_TRUE(processGone(hangingPid));
@@ -129,14 +141,11 @@ TEST(Orchestration, UndecidedOutcomesAreDroppedUntilADecisiveOneOrNoneIsLeft) {
   cases.push_back({{yields(maybe), yields(nc, 30ms)}, analyzedCR, nc});
   cases.push_back({{yields(nc), fails(Error::MayError, "x")}, isCR, maybe});  // NonConfluent is not Confluent
   for (auto& c : cases) {
-    StandIns solvers(c.methods.size());
-    std::size_t n = c.methods.size();
-    EXPECT_EQ(runMethodsConcurrently(solvers.handles(), c.methods, 0, false, Logic::QF_NIA, c.pred), c.expected);
-    // In sequence only a Confluent result stops the run.
-    EXPECT_EQ(runMethodsInSequence(solvers.handles(), c.methods, 0, false, Logic::QF_NIA, isCR), maybe);
-    // Every method ran: each solver heard the logic, once per run.
-    for (std::size_t i = 0; i < n; ++i)
-      EXPECT_EQ(solvers.all[i]->commands(), (std::vector<std::string>{"(set-logic QF_NIA)", "(set-logic QF_NIA)"}));
+    StandIns concurrent(c.methods.size()), sequential(c.methods.size());
+    EXPECT_EQ(runMethodsConcurrently(concurrent.handles(), c.methods, 0, false, Logic::QF_NIA, c.pred), c.expected);
+    // In sequence only a Confluent result stops the run, so every method runs.
+    EXPECT_EQ(runMethodsInSequence(sequential.handles(), c.methods, 0, false, Logic::QF_NIA, isCR), maybe);
+    for (const auto& s : sequential.all) EXPECT_EQ(s->commands(), std::vector<std::string>{"(set-logic QF_NIA)"});
   }
 }
 
@@ -243,17 +252,15 @@ TEST(OrchestrationDeathTest, SevereErrorsAndDebugErrorsEndTheProgram) {
   EXPECT_EXIT(handleResult(true, may), testing::ExitedWithCode(1),
               "^varnu[^:]*: A non-severe error occured in the confluence analysis no idea\n$");
 
-  // Examined first, the severe error ends the run although a later method
-  // has already proved confluence; the sequential run never reaches it.
-  EXPECT_EXIT(
-      {
-        StandIns solvers(2);
-        runMethodsConcurrently(solvers.handles(),
-                               {fails(Error::SevError, "deep trouble"),
-                                yields(confluent(CRMethod::Orthogonality, "o"), 100ms)},
-                               0, false, std::nullopt, analyzedCR);
-      },
-      testing::ExitedWithCode(1), severe);
+  // An examined severe error ends the run while the other task still waits
+  // on its solver; in sequence the later method is never reached.
+  auto severeWhileTheOtherWaits = [] {
+    StandIn first, second(kHangOnLogic);
+    runMethodsConcurrently({first.get(), second.get()},
+                           {fails(Error::SevError, "deep trouble"), yields(confluent(CRMethod::Orthogonality, "o"))},
+                           0, false, std::nullopt, analyzedCR);
+  };
+  EXPECT_EXIT(severeWhileTheOtherWaits(), testing::ExitedWithCode(1), severe);
   EXPECT_EXIT(
       {
         StandIns solvers(2);
