@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Wall time of `varnu --cps FILE` against z3 alone running the same command
-# stream from a file (captured with --debug), for 20 corpus ARI files.
-# Usage: bench/cps_vs_z3.sh [VARNU_BINARY] [CORPUS_ARI_DIR]
+# Wall time of varnu against z3 alone replaying the same command stream from
+# a file (captured with --debug), on 20 corpus ARI files.
+#   bench/cps_vs_z3.sh [-m N] [VARNU_BINARY] [CORPUS_ARI_DIR]
+# Without -m it times `varnu --cps FILE`; with -m N it times the analysis
+# `varnu --seq -m N -t 10 FILE`, each of whose solvers (two for -m 5) gets
+# its own replay, the replays' times added up. Files the method does not
+# finish within the limit are left out of the median.
 set -euo pipefail
+method=""
+if [ "${1:-}" = "-m" ]; then method=$2; shift 2; fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-$root/build/varnu}
 corpus=${2:-$root/../shared/corpus/ari}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 now() { date +%s%N; }
-# Best of three runs, in milliseconds.
+# Best of three runs, in microseconds.
 best() {
   local b=""
   for _ in 1 2 3; do
@@ -20,17 +26,34 @@ best() {
   done
   echo "$b"
 }
+# The replays of all captured streams one after another.
+replay_all() {
+  local stream
+  for stream in "$tmp"/stream.*.smt2; do z3 -smt2 "$stream"; done
+}
+if [ -n "$method" ]; then
+  mode=(--seq -m "$method" -t 10)
+else
+  mode=(--cps)
+fi
 cd "$root"
-printf '%-60s %6s %10s %10s %6s\n' file pairs varnu_ms z3_ms ratio
+printf '%-60s %8s %10s %10s %6s\n' file outcome varnu_ms z3_ms ratio
 ratios=()
 for f in $(ls "$corpus"/*.ari | sort | awk 'NR % 7 == 1' | head -20); do
-  "$bin" --cps --debug "$f" 2>/dev/null | sed -n 's/^\[send->\] //p' >"$tmp/stream.smt2"
-  pairs=$("$bin" --cps "$f" 2>/dev/null | sed -n 's/^\([0-9]*\) critical pairs found.../\1/p;s/^1 critical pair found.../1/p;s/^No critical pairs$/0/p')
-  v=$(best "$bin" --cps "$f")
-  z=$(best z3 -smt2 "$tmp/stream.smt2")
+  rm -f "$tmp"/stream.*.smt2
+  "$bin" "${mode[@]}" --debug "$f" 2>/dev/null | sed -n 's/^\[send->\] //p' >"$tmp/stream.all"
+  # A solver's dialogue begins with its first start-up command.
+  awk -v dir="$tmp" '/^\(set-option :print-success true\)$/ { n++ } { print > (dir "/stream." n ".smt2") }' "$tmp/stream.all"
+  if [ -n "$method" ]; then
+    outcome=$("$bin" "${mode[@]}" --result "$f" 2>/dev/null | head -1 | cut -c1-8)
+  else
+    outcome=$("$bin" --cps "$f" 2>/dev/null | sed -n 's/^\([0-9]*\) critical pairs found.../\1/p;s/^1 critical pair found.../1/p;s/^No critical pairs$/0/p')
+  fi
+  v=$(best "$bin" "${mode[@]}" "$f")
+  z=$(best replay_all)
   r=$(awk -v a="$v" -v b="$z" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  ratios+=("$r")
-  awk -v n="$(basename "$f")" -v p="${pairs:-?}" -v a="$v" -v b="$z" -v r="$r" \
-    'BEGIN { printf "%-60s %6s %10.1f %10.1f %6s\n", n, p, a / 1000, b / 1000, r }'
+  case $outcome in Timeout*) ;; *) ratios+=("$r") ;; esac
+  awk -v n="$(basename "$f")" -v p="${outcome:-?}" -v a="$v" -v b="$z" -v r="$r" \
+    'BEGIN { printf "%-60s %8s %10.1f %10.1f %6s\n", n, p, a / 1000, b / 1000, r }'
 done
-printf '%s\n' "${ratios[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "median ratio %.2f\n", (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) }'
+printf '%s\n' "${ratios[@]}" | sort -n | awk '{ a[NR] = $1 } END { if (NR) printf "median ratio %.2f over %d files\n", (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2), NR }'
