@@ -120,7 +120,8 @@ void calcSteps(const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Positio
   for (const auto& rule : calcs) {
     auto step = [&](const Position& pos, const T& redex, const Subst<FIdT<FN>, VIdT<VN>>& sigma) {
       if (filter && !isPrefixOf(*filter, pos)) return;
-      if (redex.isVar() || redex.arity() == 0) return;
+      // Any application of a theory symbol, constants included.
+      if (redex.isVar()) return;
       if (!sys.logicFuns.count(redex.root())) return;
       for (const auto& arg : redex.args())
         if (!c.admissible(arg, sys.valueCheck)) return;
