@@ -3,6 +3,7 @@
 // calculation rules of theory symbols, the pairs between rules, and the pairs
 // between calculation rules and rules. Every candidate whose logical variables
 // stay harmless under the unifier costs one satisfiability query.
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -144,21 +145,91 @@ void candidates(const ConstrainedRule<F, V>& inner, const ConstrainedRule<F, Tag
 
 }  // namespace detail
 
-// Keep the pair? Asks the solver about its constraint first, always.
+namespace detail {
+
+// The constraint of a pair as the solver sees it.
 template <class FN, class VN>
-bool criticalPairProperties(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
-                            const CriticalPair<FIdT<FN>, VIdT<VN>>& p) {
+Guard<FIdT<FN>, VIdT<Tagged<VN>>> solverConstraint(const CriticalPair<FIdT<FN>, VIdT<VN>>& p) {
   Guard<FIdT<FN>, VIdT<Tagged<VN>>> converted;
   converted.reserve(p.constraint.size());
   for (const auto& g : p.constraint) converted.push_back(pushEitherInside<FN, VN>(g));
-  bool sat = smtResultCheck(satGuard(a, converted));
+  return converted;
+}
+
+// What decides a pair besides the solver's answer.
+template <class FN, class VN>
+bool keepPair(const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const CriticalPair<FIdT<FN>, VIdT<VN>>& p, bool sat) {
   if (!respVars(p.critP.subst, sys.valueCheck, lvar(p.innerRule)) ||
       !respVars(p.critP.subst, sys.valueCheck, lvar(p.outerRule)))
     return false;
   if (!sat) return false;
   bool trivialRootSelfOverlap =
-      p.critP.leftPos.empty() && isVariantOf(p.innerRule, p.outerRule) && detail::rhsVarsInLhs(p.innerRule);
+      p.critP.leftPos.empty() && isVariantOf(p.innerRule, p.outerRule) && rhsVarsInLhs(p.innerRule);
   return !trivialRootSelfOverlap;
+}
+
+// Decides candidate pairs in order. The satisfiability queries of the pairs
+// do not depend on one another's answers, so without debug a window of them
+// is written ahead: the solver works on one while the next is prepared. The
+// answers are still taken in order, and the first "unknown" ends the search
+// as it would one query at a time.
+template <class FN, class VN>
+class PairFilter {
+ public:
+  PairFilter(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, std::vector<CriticalPair<FIdT<FN>, VIdT<VN>>>& out)
+      : a_(a), sys_(sys), out_(out), ahead_(!a.debug()) {}
+  PairFilter(const PairFilter&) = delete;
+  PairFilter& operator=(const PairFilter&) = delete;
+
+  void add(CriticalPair<FIdT<FN>, VIdT<VN>> p) {
+    if (!ahead_) {
+      bool sat = smtResultCheck(satGuard(a_, solverConstraint(p)));
+      if (keepPair(sys_, p, sat)) out_.push_back(std::move(p));
+      return;
+    }
+    text_.clear();
+    appendGuardQuery(text_, solverConstraint(p));
+    a_.getSolver().sendQuery(text_);
+    waiting_.push_back(std::move(p));
+    if (waiting_.size() >= kWindow) settleOne();
+  }
+
+  void finish() {
+    while (!waiting_.empty()) settleOne();
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 32;
+
+  void settleOne() {
+    Result r = a_.getSolver().receiveQuery();
+    CriticalPair<FIdT<FN>, VIdT<VN>> p = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (r == Result::Unknown) {
+      // The queries sent after this one are answered, but not looked at.
+      waiting_.clear();
+      a_.getSolver().discardPendingQueries();
+      mError(kUndecidedGuard);
+    }
+    if (keepPair(sys_, p, r == Result::Sat)) out_.push_back(std::move(p));
+  }
+
+  Analysis& a_;
+  const LCTRS<FIdT<FN>, VIdT<VN>>& sys_;
+  std::vector<CriticalPair<FIdT<FN>, VIdT<VN>>>& out_;
+  const bool ahead_;
+  std::deque<CriticalPair<FIdT<FN>, VIdT<VN>>> waiting_;
+  std::string text_;
+};
+
+}  // namespace detail
+
+// Keep the pair? Asks the solver about its constraint first, always.
+template <class FN, class VN>
+bool criticalPairProperties(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
+                            const CriticalPair<FIdT<FN>, VIdT<VN>>& p) {
+  bool sat = smtResultCheck(satGuard(a, detail::solverConstraint(p)));
+  return detail::keepPair(sys, p, sat);
 }
 
 template <class FN, class VN>
@@ -174,16 +245,17 @@ std::vector<CriticalPair<FIdT<FN>, VIdT<VN>>> computeRuleCPs(Analysis& a, const 
     rightLvars.push_back(lvar(rights.back()));
   }
   std::vector<CriticalPair<F, V>> result;
+  detail::PairFilter<FN, VN> filter(a, sys, result);
   std::vector<CriticalPair<F, V>> found;
   for (std::size_t o = 0; o < sys.rules.size(); ++o) {
     for (std::size_t i = 0; i < sys.rules.size(); ++i) {
       found.clear();
       detail::candidates(sys.rules[i], lefts[i], leftLvars[i], sys.rules[o], rights[o], rightLvars[o],
                          sys.valueCheck, found);
-      for (auto& p : found)
-        if (criticalPairProperties(a, sys, p)) result.push_back(std::move(p));
+      for (auto& p : found) filter.add(std::move(p));
     }
   }
+  filter.finish();
   return result;
 }
 
@@ -211,8 +283,9 @@ std::vector<CriticalPair<FIdT<FN>, VIdT<VN>>> computeCalcCPs(Analysis& a, const 
     }
   }
   std::vector<CriticalPair<F, V>> result;
-  for (auto& p : candidates)
-    if (criticalPairProperties(a, sys, p)) result.push_back(std::move(p));
+  detail::PairFilter<FN, VN> filter(a, sys, result);
+  for (auto& p : candidates) filter.add(std::move(p));
+  filter.finish();
   return result;
 }
 

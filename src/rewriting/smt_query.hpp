@@ -73,31 +73,115 @@ SExpr termToSExpr(const Term<FIdT<FN>, VIdT<VN>>& t) {
   return SExpr::List(std::move(items));
 }
 
+// The solver text of symbols, variables and terms, written straight into the
+// command text: the same text termToSExpr would give, without building it.
+template <class N>
+void appendSmtSymbol(std::string& out, const FIdT<N>& f, std::size_t arity) {
+  switch (f.kind()) {
+    case FIdKind::FId: {
+      std::string name = toSExpr(f.name());
+      if (arity == 0 && detail::looksNumeric(name)) {
+        appendSExpr(out, smtValue(name));
+      } else if (isSimpleSymbol(name)) {
+        out += name;
+      } else {
+        out += smtSymbol(name);
+      }
+      return;
+    }
+    case FIdKind::ConsEq: out += smtSymbol("\u2248"); return;
+    case FIdKind::Eq: out += '='; return;
+    case FIdKind::Conj: out += "and"; return;
+    case FIdKind::Top: out += "true"; return;
+    case FIdKind::Neg: out += "not"; return;
+    case FIdKind::Imp: out += "=>"; return;
+  }
+}
+
+template <class N>
+void appendSmtVar(std::string& out, const VIdT<N>& v) {
+  std::string text = toSExpr(v);
+  if (isSimpleSymbol(text)) {
+    out += text;
+  } else {
+    out += smtSymbol(text);
+  }
+}
+
+template <class FN, class VN>
+void appendSmtTerm(std::string& out, const Term<FIdT<FN>, VIdT<VN>>& t) {
+  using T = Term<FIdT<FN>, VIdT<VN>>;
+  // Iterative, so that deep terms cannot exhaust the stack.
+  struct Frame {
+    const T* term;
+    std::size_t next;  // the argument to write next
+  };
+  std::vector<Frame> stack{{&t, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const T& u = *f.term;
+    if (f.next == 0) {
+      if (u.isVar()) {
+        appendSmtVar(out, u.var());
+        stack.pop_back();
+        continue;
+      }
+      if (u.arity() == 0) {
+        appendSmtSymbol(out, u.root(), 0);
+        stack.pop_back();
+        continue;
+      }
+      out += '(';
+      appendSmtSymbol(out, u.root(), u.arity());
+    }
+    if (f.next < u.arity()) {
+      out += ' ';
+      const T* child = &u.arg(f.next++);
+      stack.push_back(Frame{child, 0});
+      continue;
+    }
+    out += ')';
+    stack.pop_back();
+  }
+}
+
+// The body of a satisfiability query of the guard, one command a line: a
+// declaration per distinct variable in order of first occurrence, then the
+// assertion of the conjunction ("and" kept for a single term, "true" for none).
+template <class FN, class VN>
+void appendGuardQuery(std::string& out, const Guard<FIdT<FN>, VIdT<VN>>& guard) {
+  using V = VIdT<VN>;
+  std::set<V> seen;
+  for (const auto& g : guard) {
+    forEachVarNode(g, [&](const Term<FIdT<FN>, V>& x) {
+      if (!seen.insert(x.var()).second) return;
+      out += "(declare-fun ";
+      appendSmtVar(out, x.var());
+      out += " () ";
+      const std::string& sort = x.var().sort().name;
+      out += isSimpleSymbol(sort) ? sort : smtSymbol(sort);
+      out += ")\n";
+    });
+  }
+  if (guard.empty()) {
+    out += "(assert true)\n";
+    return;
+  }
+  out += "(assert (and";
+  for (const auto& g : guard) {
+    out += ' ';
+    appendSmtTerm(out, g);
+  }
+  out += "))\n";
+}
+
 // Is the conjunction of the guard satisfiable? Absent when the solver answers
 // "unknown". Leaves the counter alone.
 template <class FN, class VN>
 std::optional<bool> satGuard(Analysis& a, const Guard<FIdT<FN>, VIdT<VN>>& guard) {
-  using V = VIdT<VN>;
-  std::vector<SExpr> body;
-  std::set<V> seen;
-  std::vector<V> occurrences;
-  for (const auto& g : guard) appendVars(g, occurrences);
-  for (const auto& v : occurrences) {
-    if (!seen.insert(v).second) continue;
-    body.push_back(SExpr::List(
-        {SExpr::Atom("declare-fun"), varToSExpr(v), SExpr::List(), SExpr::Atom(smtSymbol(v.sort().name))}));
-  }
-  SExpr assertion;
-  if (guard.empty()) {
-    assertion = SExpr::Atom("true");
-  } else {
-    std::vector<SExpr> items{SExpr::Atom("and")};
-    items.reserve(guard.size() + 1);
-    for (const auto& g : guard) items.push_back(termToSExpr(g));
-    assertion = SExpr::List(std::move(items));
-  }
-  body.push_back(SExpr::List({SExpr::Atom("assert"), std::move(assertion)}));
-  switch (a.getSolver().checkInNewScope(body)) {
+  std::string body;
+  appendGuardQuery(body, guard);
+  switch (a.getSolver().checkInNewScopeText(body)) {
     case Result::Sat: return true;
     case Result::Unsat: return false;
     case Result::Unknown: return std::nullopt;

@@ -12,14 +12,6 @@ namespace varnu {
 
 namespace {
 
-const SExpr& pushCommand() {
-  static const SExpr c = atoms({"push", "1"});
-  return c;
-}
-const SExpr& popCommand() {
-  static const SExpr c = atoms({"pop", "1"});
-  return c;
-}
 const SExpr& checkSatCommand() {
   static const SExpr c = atoms({"check-sat"});
   return c;
@@ -265,10 +257,12 @@ SExpr Solver::receive() {
   }
 }
 
-SExpr Solver::command(const SExpr& c) {
+SExpr Solver::command(const SExpr& c) { return commandText(renderSExpr(c)); }
+
+SExpr Solver::commandText(std::string_view command) {
   std::lock_guard lock(io_);
   if (interrupted_.load()) failWoken();
-  std::string text = renderSExpr(c);
+  std::string text(command);
   if (debug_) logLine("[send->] " + text);
   if (closed_ || answersEnded_) failMissing();
   text += '\n';
@@ -290,37 +284,79 @@ Result Solver::check() {
 }
 
 Result Solver::checkInNewScope(const std::vector<SExpr>& body) {
+  std::string text;
+  for (const auto& c : body) {
+    appendSExpr(text, c);
+    text += '\n';
+  }
+  return checkInNewScopeText(text);
+}
+
+namespace {
+std::size_t lineCount(std::string_view lines) {
+  std::size_t n = 0;
+  for (char ch : lines) n += ch == '\n';
+  return n;
+}
+}  // namespace
+
+Result Solver::checkInNewScopeText(std::string_view bodyLines) {
   if (debug_) {
     // One command at a time, so that the log shows each answer after its command.
     return inNewScope([&] {
-      for (const auto& c : body) ackCommand(c);
+      std::size_t start = 0;
+      for (auto nl = bodyLines.find('\n'); nl != std::string_view::npos; nl = bodyLines.find('\n', start)) {
+        SExpr answer = commandText(bodyLines.substr(start, nl - start));
+        if (!answer.isAtom(kExpectSuccess)) throw unexpectedAnswer(kExpectSuccess, answer);
+        start = nl + 1;
+      }
       return check();
     });
   }
   std::lock_guard lock(io_);
-  return pipelinedQuery(body);
+  // Answers of queries sent ahead come first.
+  while (!pending_.empty()) receiveQueryLocked();
+  sendQueryLocked(bodyLines, lineCount(bodyLines));
+  return receiveQueryLocked();
 }
 
-Result Solver::pipelinedQuery(const std::vector<SExpr>& body) {
+void Solver::sendQuery(std::string_view bodyLines) {
+  std::lock_guard lock(io_);
+  sendQueryLocked(bodyLines, lineCount(bodyLines));
+}
+
+Result Solver::receiveQuery() {
+  std::lock_guard lock(io_);
+  return receiveQueryLocked();
+}
+
+void Solver::discardPendingQueries() {
+  std::lock_guard lock(io_);
+  while (!pending_.empty()) receiveQueryLocked();
+}
+
+void Solver::sendQueryLocked(std::string_view bodyLines, std::size_t commands) {
   checkUsable();
   std::string text;
-  auto add = [&text](const SExpr& c) {
-    appendSExpr(text, c);
-    text += '\n';
-  };
-  add(pushCommand());
-  for (const auto& c : body) add(c);
-  add(checkSatCommand());
-  add(popCommand());
+  text.reserve(bodyLines.size() + 32);
+  text += "(push 1)\n";
+  text += bodyLines;
+  text += "(check-sat)\n(pop 1)\n";
   send(text);
+  pending_.push_back(commands);
+}
 
+Result Solver::receiveQueryLocked() {
+  if (pending_.empty()) failMissing();
+  const std::size_t commands = pending_.front();
+  pending_.pop_front();
   // The answers are judged as if each command had waited for the one before.
   SExpr a = receive();
   if (!a.isAtom(kExpectSuccess)) throw unexpectedAnswer(kExpectSuccess, a);
   std::optional<SolverFailure> failure;
   Result result = Result::Unknown;
   std::size_t i = 0;
-  while (i < body.size()) {
+  while (i < commands) {
     a = receive();
     ++i;
     if (!a.isAtom(kExpectSuccess)) {
@@ -337,7 +373,7 @@ Result Solver::pipelinedQuery(const std::vector<SExpr>& body) {
     }
   } else {
     // The commands after the failed one were sent anyway; skip their answers.
-    for (; i <= body.size(); ++i) receive();
+    for (; i <= commands; ++i) receive();
   }
   a = receive();
   if (!a.isAtom(kExpectSuccess)) throw unexpectedAnswer(kExpectSuccess, a);

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -104,6 +105,20 @@ class Solver {
   // written in one go and the answers read afterwards, in order.
   Result checkInNewScope(const std::vector<SExpr>& body);
 
+  // The same query with its body given as text: the commands one a line,
+  // each ended by a line feed, exactly as appendSExpr writes them.
+  Result checkInNewScopeText(std::string_view bodyLines);
+
+  // A query written now and answered later, so that the solver works on it
+  // while the caller prepares the next one. Answers are taken in the order
+  // the queries were sent, with the failures checkInNewScope reports. Only
+  // without debug: the log must show each answer right after its command.
+  void sendQuery(std::string_view bodyLines);
+  Result receiveQuery();
+  std::size_t pendingQueries() const noexcept { return pending_.size(); }
+  // Reads and drops the answers of every query still pending.
+  void discardPendingQueries();
+
   // Ends the process: SIGTERM unless this handle has already ended it, wait,
   // close the three pipes. Safe to call twice and from another thread than
   // the one using the solver: a command blocked on this solver then fails
@@ -137,7 +152,9 @@ class Solver {
   void terminateAndClose();
   void stopDrain();
   void drainStderr();
-  Result pipelinedQuery(const std::vector<SExpr>& body);
+  SExpr commandText(std::string_view text);
+  void sendQueryLocked(std::string_view bodyLines, std::size_t commands);
+  Result receiveQueryLocked();
 
   std::shared_ptr<ChildProcess> process_;
   const bool debug_;
@@ -155,6 +172,7 @@ class Solver {
   bool answersEnded_ = false;  // the answer stream has ended for good
   bool startupWriteFailed_ = false;
   bool closed_ = false;  // process ended, pipes closed, drain thread gone
+  std::deque<std::size_t> pending_;  // body sizes of queries sent, not yet answered
   std::thread drain_;
 };
 

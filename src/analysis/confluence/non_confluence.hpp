@@ -272,7 +272,7 @@ CRResult checkNonConfluent(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
 // The non-confluence method list: one method, values moved into guards first.
 template <class FN, class VN>
 std::vector<Method> nonCrMethods(const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
-  return {detail::withValuesMoved(sys, [](Analysis& a, const auto& s) { return checkNonConfluent(a, s); })};
+  return {asMethod(sys, [](Analysis& a, const auto& s) { return checkNonConfluent(a, s); })};
 }
 
 // True for NonConfluent only; fatal for a SevError.
