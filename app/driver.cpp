@@ -105,6 +105,9 @@ int runConversion(const Args& args) {
 int runCriticalPairs(const Args& args) {
   ReadSystem in = readInput(args);
   std::unique_ptr<Solver> solver = chooseSolver(timeLimitOf(args), args.debugFlag, solverKindOf(args));
+  // Queries that do not wait for earlier answers may go out ahead of them;
+  // with --debug the dialogue stays strictly in turn.
+  solver->allowWriteAhead(true);
   SortedLCTRS sorted = deriveTypes(std::move(in.system));
   std::optional<Logic> logic = sorted.system().logic;
   solver->ackCommand(setLogicCommand(logic));
@@ -145,6 +148,7 @@ int runAnalysis(const Args& args) {
     Watchdog watchdog(t);
     std::size_t k = !args.methodI ? 6 : (*args.methodI == 5 ? 2 : 1);
     std::vector<std::unique_ptr<Solver>> solvers = startSolvers(solverKindOf(args), k, args.debugFlag, t);
+    for (auto& s : solvers) s->allowWriteAhead(true);
     if (args.verbose) banner("# Parsing the given LCTRS...");
     ReadSystem in = readInput(args);
     if (args.verbose) {

@@ -169,7 +169,7 @@ bool keepPair(const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const CriticalPair<FIdT<FN>,
 }
 
 // Decides candidate pairs in order. The satisfiability queries of the pairs
-// do not depend on one another's answers, so without debug a window of them
+// do not depend on one another's answers, so where the solver allows it a window of them
 // is written ahead: the solver works on one while the next is prepared. The
 // answers are still taken in order, and the first "unknown" ends the search
 // as it would one query at a time.
@@ -177,7 +177,7 @@ template <class FN, class VN>
 class PairFilter {
  public:
   PairFilter(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, std::vector<CriticalPair<FIdT<FN>, VIdT<VN>>>& out)
-      : a_(a), sys_(sys), out_(out), ahead_(!a.debug()) {}
+      : a_(a), sys_(sys), out_(out), ahead_(a.reference().solver && a.reference().solver->writesAhead()) {}
   PairFilter(const PairFilter&) = delete;
   PairFilter& operator=(const PairFilter&) = delete;
 
@@ -189,7 +189,7 @@ class PairFilter {
     }
     text_.clear();
     appendGuardQuery(text_, solverConstraint(p));
-    a_.getSolver().sendQuery(text_);
+    tickets_.push_back(a_.getSolver().sendQuery(text_));
     waiting_.push_back(std::move(p));
     if (waiting_.size() >= kWindow) settleOne();
   }
@@ -202,12 +202,14 @@ class PairFilter {
   static constexpr std::size_t kWindow = 32;
 
   void settleOne() {
-    Result r = a_.getSolver().receiveQuery();
+    Result r = a_.getSolver().resultOf(tickets_.front());
+    tickets_.pop_front();
     CriticalPair<FIdT<FN>, VIdT<VN>> p = std::move(waiting_.front());
     waiting_.pop_front();
     if (r == Result::Unknown) {
       // The queries sent after this one are answered, but not looked at.
       waiting_.clear();
+      tickets_.clear();
       a_.getSolver().discardPendingQueries();
       mError(kUndecidedGuard);
     }
@@ -219,6 +221,7 @@ class PairFilter {
   std::vector<CriticalPair<FIdT<FN>, VIdT<VN>>>& out_;
   const bool ahead_;
   std::deque<CriticalPair<FIdT<FN>, VIdT<VN>>> waiting_;
+  std::deque<uint64_t> tickets_;
   std::string text_;
 };
 

@@ -314,25 +314,40 @@ Result Solver::checkInNewScopeText(std::string_view bodyLines) {
     });
   }
   std::lock_guard lock(io_);
-  // Answers of queries sent ahead come first.
-  while (!pending_.empty()) receiveQueryLocked();
   sendQueryLocked(bodyLines, lineCount(bodyLines));
-  return receiveQueryLocked();
+  return resultOfLocked(nextTicket_ - 1);
 }
 
-void Solver::sendQuery(std::string_view bodyLines) {
+uint64_t Solver::sendQuery(std::string_view bodyLines) {
   std::lock_guard lock(io_);
   sendQueryLocked(bodyLines, lineCount(bodyLines));
+  return nextTicket_ - 1;
 }
 
-Result Solver::receiveQuery() {
+Result Solver::resultOf(uint64_t ticket) {
   std::lock_guard lock(io_);
+  return resultOfLocked(ticket);
+}
+
+Result Solver::resultOfLocked(uint64_t ticket) {
+  if (auto it = answered_.find(ticket); it != answered_.end()) {
+    Result r = it->second;
+    answered_.erase(it);
+    return r;
+  }
+  if (ticket < firstUnread_ || ticket >= nextTicket_) failMissing();  // claimed twice, or never sent
+  while (firstUnread_ < ticket) answered_.emplace(firstUnread_++, receiveQueryLocked());
+  ++firstUnread_;
   return receiveQueryLocked();
 }
 
 void Solver::discardPendingQueries() {
   std::lock_guard lock(io_);
-  while (!pending_.empty()) receiveQueryLocked();
+  while (!pending_.empty()) {
+    receiveQueryLocked();
+    ++firstUnread_;
+  }
+  answered_.clear();
 }
 
 void Solver::sendQueryLocked(std::string_view bodyLines, std::size_t commands) {
@@ -344,6 +359,7 @@ void Solver::sendQueryLocked(std::string_view bodyLines, std::size_t commands) {
   text += "(check-sat)\n(pop 1)\n";
   send(text);
   pending_.push_back(commands);
+  ++nextTicket_;
 }
 
 Result Solver::receiveQueryLocked() {

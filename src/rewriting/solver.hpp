@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -110,13 +111,18 @@ class Solver {
   Result checkInNewScopeText(std::string_view bodyLines);
 
   // A query written now and answered later, so that the solver works on it
-  // while the caller prepares the next one. Answers are taken in the order
-  // the queries were sent, with the failures checkInNewScope reports. Only
-  // without debug: the log must show each answer right after its command.
-  void sendQuery(std::string_view bodyLines);
-  Result receiveQuery();
-  std::size_t pendingQueries() const noexcept { return pending_.size(); }
-  // Reads and drops the answers of every query still pending.
+  // while the caller prepares the next one; it returns a ticket, numbered in
+  // sending order. resultOf(ticket) reads the answers up to that query's,
+  // keeping those of earlier tickets for their turn, with the failures
+  // checkInNewScope reports. Only without debug: the log must show each
+  // answer right after its command.
+  uint64_t sendQuery(std::string_view bodyLines);
+  // Whether callers may write queries ahead: off until the owner allows it,
+  // and never with debug.
+  void allowWriteAhead(bool allow) noexcept { writeAhead_ = allow; }
+  bool writesAhead() const noexcept { return writeAhead_ && !debug_; }
+  Result resultOf(uint64_t ticket);
+  // Reads and drops the answers of every query sent ahead, claimed or not.
   void discardPendingQueries();
 
   // Ends the process: SIGTERM unless this handle has already ended it, wait,
@@ -155,6 +161,7 @@ class Solver {
   SExpr commandText(std::string_view text);
   void sendQueryLocked(std::string_view bodyLines, std::size_t commands);
   Result receiveQueryLocked();
+  Result resultOfLocked(uint64_t ticket);
 
   std::shared_ptr<ChildProcess> process_;
   const bool debug_;
@@ -163,6 +170,7 @@ class Solver {
   int drainWake_[2] = {-1, -1};  // readable once the error stream is to be given up
 
   std::atomic<bool> interrupted_{false};
+  bool writeAhead_ = false;
 
   // Held by the thread that talks to the solver; guards everything below.
   std::mutex io_;
@@ -173,6 +181,9 @@ class Solver {
   bool startupWriteFailed_ = false;
   bool closed_ = false;  // process ended, pipes closed, drain thread gone
   std::deque<std::size_t> pending_;  // body sizes of queries sent, not yet answered
+  uint64_t nextTicket_ = 0;          // the ticket of the next query sent ahead
+  uint64_t firstUnread_ = 0;         // the ticket of pending_.front()
+  std::map<uint64_t, Result> answered_;  // read, not yet claimed
   std::thread drain_;
 };
 

@@ -86,11 +86,76 @@ bool guardImplied(Analysis& a, const ConstrainedRule<FIdT<FN>, VIdT<VN>>& rule,
   return smtResultCheck(validGuard(a, Guard<FIdT<FN>, VIdT<VN>>{imp(c.conjunction(), std::move(g))}));
 }
 
+// Where the solver allows it, the queries whose texts are known are written ahead of the
+// answers: the satisfiability queries of every rule at once (their text is
+// the same), then a rule's validity queries together. Answers are still taken
+// in the order the steps need them, and the first "unknown" among them ends
+// the steps as it would one query at a time.
+template <class FN, class VN>
+void ruleStepsAhead(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Position>& filter,
+                    const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules, const CTerm<FIdT<FN>, VIdT<VN>>& x,
+                    ConstraintView<FIdT<FN>, VIdT<VN>>& c, bool rootOnly,
+                    std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out) {
+  using T = Term<FIdT<FN>, VIdT<VN>>;
+  using G = Guard<FIdT<FN>, VIdT<VN>>;
+  if (rules.empty()) return;
+  Solver& solver = a.getSolver();
+  auto undecided = [&]() {
+    solver.discardPendingQueries();
+    mError(kUndecidedGuard);
+  };
+  std::string text;
+  appendGuardQuery(text, c.flat());
+  std::vector<uint64_t> satTickets;
+  satTickets.reserve(rules.size());
+  for (std::size_t k = 0; k < rules.size(); ++k) satTickets.push_back(solver.sendQuery(text));
+  struct Redex {
+    Position pos;
+    Subst<FIdT<FN>, VIdT<VN>> sigma;
+    uint64_t ticket;
+  };
+  std::vector<Redex> redexes;
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    const auto& rule = rules[k];
+    Result sat = solver.resultOf(satTickets[k]);
+    if (sat == Result::Unknown) undecided();
+    if (sat == Result::Unsat) continue;
+    std::set<VIdT<VN>> lv = lvar(rule);
+    redexes.clear();
+    auto candidate = [&](const Position& pos, const T&, const Subst<FIdT<FN>, VIdT<VN>>& sigma) {
+      if (!logicalVariablesAdmissible(lv, sigma, c, sys.valueCheck)) return;
+      if (filter && !isPrefixOf(*filter, pos)) return;
+      // Valid exactly when its negation is unsatisfiable.
+      T g = applySubst(sigma, conjGuard(rule.guard));
+      text.clear();
+      appendGuardQuery(text, G{neg(imp(c.conjunction(), std::move(g)))});
+      redexes.push_back(Redex{pos, sigma, solver.sendQuery(text)});
+    };
+    if (rootOnly) {
+      Subst<FIdT<FN>, VIdT<VN>> sigma;
+      if (matchInto(rule.rule.lhs, x.term, sigma)) candidate(Position{}, x.term, sigma);
+    } else {
+      forEachRedex(rule.rule, x.term, candidate);
+    }
+    for (const auto& r : redexes) {
+      Result negation = solver.resultOf(r.ticket);
+      if (negation == Result::Unknown) undecided();
+      if (negation == Result::Sat) continue;
+      T reduct = instantiate(r.sigma, rule.rule.rhs);
+      out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{r.pos.empty() ? reduct : *replaceAt(x.term, r.pos, reduct),
+                                              c.constraint()});
+      a.charge(sizeof(CTerm<FIdT<FN>, VIdT<VN>>) + 64 * (r.pos.size() + 1));
+    }
+  }
+}
+
 template <class FN, class VN>
 void ruleSteps(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Position>& filter,
                const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules, const CTerm<FIdT<FN>, VIdT<VN>>& x,
                ConstraintView<FIdT<FN>, VIdT<VN>>& c, bool rootOnly, std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out) {
   using T = Term<FIdT<FN>, VIdT<VN>>;
+  if (a.reference().solver && a.reference().solver->writesAhead())
+    return ruleStepsAhead(a, sys, filter, rules, x, c, rootOnly, out);
   for (const auto& rule : rules) {
     if (!smtResultCheck(satGuard(a, c.flat()))) continue;
     std::set<VIdT<VN>> lv = lvar(rule);
