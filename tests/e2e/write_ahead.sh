@@ -23,7 +23,8 @@ compare() {  # label, arguments...
   fi
 }
 for f in its-T2_minmax.t2_fixed.ari its-T2_array_init_assign.t2.ari its-T2_ex19.t2.ari; do
-  [ -f "$corpus/$f" ] || { echo "missing corpus file $f"; exit 1; }
+  # Without the shared corpus beside the repository there is nothing to compare.
+  [ -f "$corpus/$f" ] || { echo "corpus file $f not found: skipped"; exit 77; }
 done
 compare "--cps minmax" --cps "$corpus/its-T2_minmax.t2_fixed.ari"
 compare "--cps array_init_assign" --cps "$corpus/its-T2_array_init_assign.t2.ari"
