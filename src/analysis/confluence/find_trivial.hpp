@@ -1,14 +1,15 @@
 #pragma once
 // What the closedness criteria share: the searches for a trivial constrained
 // equation among rewrite sequences, the rewrite system with every rule
-// variable tagged left, and a critical pair as the constrained equation its
-// closing sequences start from.
+// variable tagged left, a critical pair as the constrained equation its
+// closing sequences start from, and the loop over the pairs with its proof.
 #include <optional>
 #include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/confluence/confluence.hpp"
 #include "data/lctrs/lctrs.hpp"
 #include "rewriting/constrained_term.hpp"
 #include "rewriting/critical_pair.hpp"
@@ -93,6 +94,36 @@ CTerm<FIdT<FN>, VIdT<Tagged<VN>>> pairEquation(const CriticalPair<FIdT<FN>, VIdT
   ConvertedPair<FN, VN> cp = convertPair(p);
   return CTerm<FIdT<FN>, VIdT<Tagged<VN>>>{consEq(std::move(cp.left), std::move(cp.right)),
                                            Constraint<FIdT<FN>, VIdT<Tagged<VN>>>(std::move(cp.constraint))};
+}
+
+inline constexpr const char* kNoCriticalPairs = "no critical pairs";
+
+// The frame of the closedness criteria: the per-pair test on every critical
+// pair in order (a pair that does not close does not stop the others; an
+// error does), and a proof of one entry per pair, "* ", the pair and what
+// `entry` appends for its closing.
+template <class FN, class VN, class PairTest, class Entry>
+CRResult everyPairClosed(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, CRMethod method, const PairTest& test,
+                         const Entry& entry) {
+  auto pairs = computeCPs(a, sys);
+  if (pairs.empty()) return CRResult::confluent(method, kNoCriticalPairs);
+  auto tagged = leftTaggedSystem(sys);
+  std::string proof;
+  bool allClosed = true;
+  for (const auto& p : pairs) {
+    auto closing = test(a, tagged, p);
+    if (!closing) {
+      allClosed = false;
+      continue;
+    }
+    if (!allClosed) continue;
+    proof += "* ";
+    appendSExpr(proof, p);
+    entry(proof, *closing);
+    proof += '\n';
+  }
+  if (!allClosed) return CRResult::maybeConfluent();
+  return CRResult::confluent(method, std::move(proof));
 }
 
 }  // namespace varnu

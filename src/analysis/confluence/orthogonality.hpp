@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "analysis/confluence/confluence.hpp"
+#include "analysis/confluence/find_trivial.hpp"
 #include "data/lctrs/lctrs.hpp"
 #include "rewriting/critical_pair.hpp"
 #include "rewriting/environment.hpp"
 #include "rewriting/triviality.hpp"
 
 namespace varnu {
-
-inline constexpr const char* kNoCriticalPairs = "no critical pairs";
 
 template <class FN, class VN>
 CRResult isOrthogonal(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {

@@ -93,26 +93,10 @@ std::optional<TaggedSeq<FN, VN>> almostParallelClosedCP(Analysis& a, const LCTRS
 template <class FN, class VN, class PairTest>
 CRResult parallelFamily(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, CRMethod method, const PairTest& test) {
   if (!isLeftLinear(sys)) return CRResult::maybeConfluent();
-  auto pairs = computeCPs(a, sys);
-  if (pairs.empty()) return CRResult::confluent(method, kNoCriticalPairs);
-  auto tagged = leftTaggedSystem(sys);
-  std::string proof;
-  bool allClosed = true;
-  for (const auto& p : pairs) {
-    std::optional<TaggedSeq<FN, VN>> seq = test(a, tagged, p);
-    if (!seq) {
-      allClosed = false;
-      continue;
-    }
-    if (!allClosed) continue;
-    proof += "* ";
-    appendSExpr(proof, p);
+  return everyPairClosed(a, sys, method, test, [](std::string& proof, const TaggedSeq<FN, VN>& seq) {
     proof += "\n which reaches the trivial constrained equation\n  ";
-    proof += seqToSExpr("-||->", toCRSeq(*seq));
-    proof += '\n';
-  }
-  if (!allClosed) return CRResult::maybeConfluent();
-  return CRResult::confluent(method, std::move(proof));
+    proof += seqToSExpr("-||->", toCRSeq(seq));
+  });
 }
 
 }  // namespace detail

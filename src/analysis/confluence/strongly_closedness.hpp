@@ -69,28 +69,15 @@ std::optional<ClosingSeqs<FN, VN>> isStronglyClosedCP(Analysis& a, const LCTRS<F
 template <class FN, class VN>
 CRResult isStronglyClosed(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys) {
   if (!isLinear(sys)) return CRResult::maybeConfluent();
-  auto pairs = computeCPs(a, sys);
-  if (pairs.empty()) return CRResult::confluent(CRMethod::StronglyClosedness, kNoCriticalPairs);
-  auto tagged = leftTaggedSystem(sys);
-  std::string proof;
-  bool allClosed = true;
-  for (const auto& p : pairs) {
-    auto closing = isStronglyClosedCP(a, tagged, p);
-    if (!closing) {
-      allClosed = false;
-      continue;
-    }
-    if (!allClosed) continue;
-    proof += "* ";
-    appendSExpr(proof, p);
-    proof += "\n which reaches the trivial constrained equation\n  ";
-    proof += seqToSExpr("->", toCRSeq(closing->first));
-    proof += "\n and the trivial constrained equation\n  ";
-    proof += seqToSExpr("->", toCRSeq(closing->second));
-    proof += '\n';
-  }
-  if (!allClosed) return CRResult::maybeConfluent();
-  return CRResult::confluent(CRMethod::StronglyClosedness, std::move(proof));
+  return everyPairClosed(
+      a, sys, CRMethod::StronglyClosedness,
+      [](Analysis& an, const auto& tagged, const auto& p) { return isStronglyClosedCP<FN, VN>(an, tagged, p); },
+      [](std::string& proof, const ClosingSeqs<FN, VN>& closing) {
+        proof += "\n which reaches the trivial constrained equation\n  ";
+        proof += seqToSExpr("->", toCRSeq(closing.first));
+        proof += "\n and the trivial constrained equation\n  ";
+        proof += seqToSExpr("->", toCRSeq(closing.second));
+      });
 }
 
 }  // namespace varnu

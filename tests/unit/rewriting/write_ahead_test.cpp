@@ -16,13 +16,18 @@ using Strings = std::vector<std::string>;
 const STerm x = v("x", 0), z = v("z", 2);
 const STerm a = c("a"), b = c("b");
 
+// The stand-in that answers only the checks, from `answers`.
+std::unique_ptr<Solver> checkAnswerer(const testing_support::TempDir& dir, const std::string& answers) {
+  testing_support::writeFile(dir.file("answers"), answers);
+  return startSolver(
+      SolverCommandLine{"sh", {testing_support::fixture("check-sat-solver.sh"), dir.file("answers"), dir.file("log")}},
+      false);
+}
+
 template <class M>
 Dialogue talkAhead(const std::string& answers, M&& m) {
   testing_support::TempDir dir;
-  testing_support::writeFile(dir.file("answers"), answers);
-  auto solver = startSolver(
-      SolverCommandLine{"sh", {testing_support::fixture("check-sat-solver.sh"), dir.file("answers"), dir.file("log")}},
-      false);
+  auto solver = checkAnswerer(dir, answers);
   solver->allowWriteAhead(true);
   auto out = run(std::forward<M>(m), Reference{Logic::QF_LIA, false, solver.get()}, 0);
   solver->forceStop();
@@ -35,10 +40,7 @@ Dialogue talkAhead(const std::string& answers, M&& m) {
 
 TEST(WriteAhead, TicketsAreAnsweredInSendingOrderWhateverOrderTheyAreClaimed) {
   testing_support::TempDir dir;
-  testing_support::writeFile(dir.file("answers"), "sat\nunsat\nunknown\nunsat\n");
-  auto s = startSolver(
-      SolverCommandLine{"sh", {testing_support::fixture("check-sat-solver.sh"), dir.file("answers"), dir.file("log")}},
-      false);
+  auto s = checkAnswerer(dir, "sat\nunsat\nunknown\nunsat\n");
   uint64_t t0 = s->sendQuery("(assert true)\n");
   uint64_t t1 = s->sendQuery("(assert false)\n");
   uint64_t t2 = s->sendQuery("");
@@ -52,10 +54,7 @@ TEST(WriteAhead, TicketsAreAnsweredInSendingOrderWhateverOrderTheyAreClaimed) {
 
 TEST(WriteAhead, DiscardedAnswersLeaveTheSolverInStep) {
   testing_support::TempDir dir;
-  testing_support::writeFile(dir.file("answers"), "unsat\nunsat\nsat\n");
-  auto s = startSolver(
-      SolverCommandLine{"sh", {testing_support::fixture("check-sat-solver.sh"), dir.file("answers"), dir.file("log")}},
-      false);
+  auto s = checkAnswerer(dir, "unsat\nunsat\nsat\n");
   s->sendQuery("(assert true)\n");
   s->sendQuery("(assert true)\n");
   s->discardPendingQueries();
