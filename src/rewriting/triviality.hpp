@@ -99,6 +99,9 @@ class OccursIn {
 template <class FN, class VN>
 bool trivialConstrainedEq(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
                           const CTerm<FIdT<FN>, VIdT<VN>>& x) {
+  // Searches call this for long runs of candidates that need no query: a
+  // chance to notice a cancellation.
+  a.charge(0);
   const auto& t = x.term;
   if (t.isVar() || t.root().kind() != FIdKind::ConsEq || t.arity() != 2) return false;
   OccursIn<FIdT<FN>, VIdT<VN>> occurs(x.constraint);
