@@ -38,7 +38,25 @@ class ParallelStep {
     ParallelStep s;
     s.c_ = c;
     ConstraintView<F, V> view(a, c);
-    s.build(a, sys, t, view);
+    std::size_t next = 0;
+    if (detail::writesAhead(a) && !sys.rules.empty()) {
+      // Every node is asked about under the same constraint: their checks go
+      // out a window ahead of the node being stepped.
+      std::size_t nodes = 0;
+      std::vector<const Term<F, V>*> stack{&t};
+      while (!stack.empty()) {
+        const Term<F, V>* u = stack.back();
+        stack.pop_back();
+        ++nodes;
+        if (u->isFun())
+          for (const auto& arg : u->args()) stack.push_back(&arg);
+      }
+      detail::ChecksAhead<FN, VN> checks(a, sys.rules);
+      for (std::size_t i = 0; i < nodes; ++i) checks.add(view);
+      s.build(a, sys, t, view, &checks, next);
+    } else {
+      s.build(a, sys, t, view, static_cast<detail::ChecksAhead<FN, VN>*>(nullptr), next);
+    }
     return s;
   }
 
@@ -62,17 +80,22 @@ class ParallelStep {
     uint64_t count = 1;
   };
 
+  // The nodes in pre-order; `checks`, when given, sends the rule checks of
+  // each node in that order ahead, `next` is the index of this node.
   template <class FN, class VN>
-  uint32_t build(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const Term<F, V>& t, ConstraintView<F, V>& view) {
+  uint32_t build(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const Term<F, V>& t, ConstraintView<F, V>& view,
+                 detail::ChecksAhead<FN, VN>* checks, std::size_t& next) {
     auto idx = static_cast<uint32_t>(nodes_.size());
     nodes_.push_back(Node{t, {}, {}, {}, 1});
     std::vector<CTerm<F, V>> roots;
-    rewriteRootInto(a, sys, CTerm<F, V>{t, c_}, view, roots);
+    const std::vector<uint64_t>* sent = checks ? &checks->checksOf(next) : nullptr;
+    ++next;
+    rewriteRootInto(a, sys, CTerm<F, V>{t, c_}, view, roots, sent);
     a.charge(sizeof(Node) + roots.size() * (sizeof(CTerm<F, V>) + 64));
     std::vector<uint32_t> kids;
     if (t.isFun()) {
       kids.reserve(t.arity());
-      for (const auto& arg : t.args()) kids.push_back(build(a, sys, arg, view));
+      for (const auto& arg : t.args()) kids.push_back(build(a, sys, arg, view, checks, next));
     }
     Node& n = nodes_[idx];
     n.roots = std::move(roots);

@@ -9,6 +9,7 @@
 // calculation rules and its calculation steps. rewriteN makes one set of
 // calculation rules per stage, before that stage's rule steps.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,45 @@
 
 namespace varnu {
 
+namespace detail {
+
+// The rule steps of a whole stage: where the solver allows it, the checks of
+// the stage's terms are sent a window ahead of the term being stepped; the
+// steps are taken term by term, in stage order, as ruleRed takes them.
+template <class FN, class VN>
+class StageRuleSteps {
+ public:
+  StageRuleSteps(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Position>& filter)
+      : a_(a), sys_(sys), filter_(filter), ahead_(writesAhead(a) && !sys.rules.empty()), checks_(a, sys.rules) {}
+
+  void add(const CTerm<FIdT<FN>, VIdT<VN>>& x) {
+    if (!ahead_) return;
+    views_.push_back(std::make_unique<ConstraintView<FIdT<FN>, VIdT<VN>>>(a_, x.constraint));
+    checks_.add(*views_.back());
+  }
+
+  // The steps of the next term added, which must be x.
+  std::vector<CTerm<FIdT<FN>, VIdT<VN>>> take(const CTerm<FIdT<FN>, VIdT<VN>>& x) {
+    if (!ahead_) return ruleRed(a_, sys_, filter_, sys_.rules, x);
+    std::vector<CTerm<FIdT<FN>, VIdT<VN>>> out;
+    const auto& checks = checks_.checksOf(next_);
+    takeRuleSteps(a_, sys_, filter_, sys_.rules, x, *views_[next_], false, checks, out);
+    ++next_;
+    return out;
+  }
+
+ private:
+  Analysis& a_;
+  const LCTRS<FIdT<FN>, VIdT<VN>>& sys_;
+  const std::optional<Position>& filter_;
+  const bool ahead_;
+  ChecksAhead<FN, VN> checks_;
+  std::vector<std::unique_ptr<ConstraintView<FIdT<FN>, VIdT<VN>>>> views_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace detail
+
 template <class FN, class VN>
 std::vector<Seq<FIdT<FN>, VIdT<VN>>> rewriteNSeq(Analysis& a, int64_t n, const std::optional<Position>& filter,
                                                  const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
@@ -30,10 +70,12 @@ std::vector<Seq<FIdT<FN>, VIdT<VN>>> rewriteNSeq(Analysis& a, int64_t n, const s
   std::size_t stageBegin = 0;
   for (int64_t left = std::max<int64_t>(n, 0); left > 0; --left) {
     std::size_t stageEnd = all.size();
+    detail::StageRuleSteps<FN, VN> rulePass(a, sys, filter);
+    for (std::size_t i = stageBegin; i < stageEnd; ++i) rulePass.add(all[i]->newest);
     for (std::size_t i = stageBegin; i < stageEnd; ++i) {
       // `all` grows below; hold the sequence, not a reference into it.
       S s = all[i];
-      for (auto& y : ruleRed(a, sys, filter, sys.rules, s->newest)) {
+      for (auto& y : rulePass.take(s->newest)) {
         all.push_back(seqExtend(s, std::move(y)));
         a.charge(detail::kSeqElementBytes);
       }
@@ -62,9 +104,11 @@ std::vector<CTerm<FIdT<FN>, VIdT<VN>>> rewriteN(Analysis& a, int64_t n, const st
   for (int64_t left = std::max<int64_t>(n, 0); left > 0; --left) {
     auto calcs = createCalcs(a, sys);
     std::size_t stageEnd = all.size();
+    detail::StageRuleSteps<FN, VN> rulePass(a, sys, filter);
+    for (std::size_t i = stageBegin; i < stageEnd; ++i) rulePass.add(all[i]);
     for (std::size_t i = stageBegin; i < stageEnd; ++i) {
       CT x = all[i];
-      for (auto& y : ruleRed(a, sys, filter, sys.rules, x)) {
+      for (auto& y : rulePass.take(x)) {
         all.push_back(std::move(y));
         a.charge(detail::kSeqElementBytes);
       }

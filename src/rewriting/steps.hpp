@@ -86,29 +86,70 @@ bool guardImplied(Analysis& a, const ConstrainedRule<FIdT<FN>, VIdT<VN>>& rule,
   return smtResultCheck(validGuard(a, Guard<FIdT<FN>, VIdT<VN>>{imp(c.conjunction(), std::move(g))}));
 }
 
-// Where the solver allows it, the queries whose texts are known are written ahead of the
-// answers: the satisfiability queries of every rule at once (their text is
-// the same), then a rule's validity queries together. Answers are still taken
-// in the order the steps need them, and the first "unknown" among them ends
-// the steps as it would one query at a time.
+inline bool writesAhead(const Analysis& a) {
+  return a.reference().solver && a.reference().solver->writesAhead();
+}
+
+// Where the solver allows it, queries whose texts are known are written ahead
+// of the answers: first the satisfiability checks of the constraint, one per
+// rule (sendRuleChecks; callers that step many terms send those of all of
+// them at once), then, as each check is read, that rule's validity queries
+// together (takeRuleSteps). Answers are still taken in the order the steps
+// need them, so the results and the first "unknown" are those of the strict
+// dialogue; only the order on the wire differs.
 template <class FN, class VN>
-void ruleStepsAhead(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Position>& filter,
-                    const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules, const CTerm<FIdT<FN>, VIdT<VN>>& x,
-                    ConstraintView<FIdT<FN>, VIdT<VN>>& c, bool rootOnly,
-                    std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out) {
-  using T = Term<FIdT<FN>, VIdT<VN>>;
-  using G = Guard<FIdT<FN>, VIdT<VN>>;
-  if (rules.empty()) return;
-  Solver& solver = a.getSolver();
-  auto undecided = [&]() {
-    solver.discardPendingQueries();
-    mError(kUndecidedGuard);
-  };
+std::vector<uint64_t> sendRuleChecks(Analysis& a, const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules,
+                                     ConstraintView<FIdT<FN>, VIdT<VN>>& c) {
+  std::vector<uint64_t> tickets;
+  if (rules.empty()) return tickets;
   std::string text;
   appendGuardQuery(text, c.flat());
-  std::vector<uint64_t> satTickets;
-  satTickets.reserve(rules.size());
-  for (std::size_t k = 0; k < rules.size(); ++k) satTickets.push_back(solver.sendQuery(text));
+  tickets.reserve(rules.size());
+  for (std::size_t k = 0; k < rules.size(); ++k) tickets.push_back(a.getSolver().sendQuery(text));
+  return tickets;
+}
+
+// The rule checks of a run of terms under their constraints, sent a window
+// ahead of the term being stepped: enough to keep the solver busy, few enough
+// that the answers waiting to be read stay few.
+template <class FN, class VN>
+class ChecksAhead {
+ public:
+  static constexpr std::size_t kWindow = 64;
+
+  ChecksAhead(Analysis& a, const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules) : a_(a), rules_(rules) {}
+
+  // Registers the next term's constraint view; it must live until taken.
+  void add(ConstraintView<FIdT<FN>, VIdT<VN>>& view) { views_.push_back(&view); }
+
+  // The checks of the i-th term added, sending those up to a window beyond.
+  const std::vector<uint64_t>& checksOf(std::size_t i) {
+    while (sent_.size() < std::min(views_.size(), i + kWindow)) sent_.push_back(sendRuleChecks(a_, rules_, *views_[sent_.size()]));
+    return sent_[i];
+  }
+
+ private:
+  Analysis& a_;
+  const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules_;
+  std::vector<ConstraintView<FIdT<FN>, VIdT<VN>>*> views_;
+  std::vector<std::vector<uint64_t>> sent_;
+};
+
+[[noreturn]] inline void undecidedAhead(Analysis& a) {
+  // The answers still pending belong to queries that are not looked at.
+  a.getSolver().discardPendingQueries();
+  mError(kUndecidedGuard);
+}
+
+template <class FN, class VN>
+void takeRuleSteps(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Position>& filter,
+                   const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules,
+                   const CTerm<FIdT<FN>, VIdT<VN>>& x, ConstraintView<FIdT<FN>, VIdT<VN>>& c, bool rootOnly,
+                   const std::vector<uint64_t>& satTickets, std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out) {
+  using T = Term<FIdT<FN>, VIdT<VN>>;
+  using G = Guard<FIdT<FN>, VIdT<VN>>;
+  Solver& solver = a.getSolver();
+  std::string text;
   struct Redex {
     Position pos;
     Subst<FIdT<FN>, VIdT<VN>> sigma;
@@ -118,7 +159,7 @@ void ruleStepsAhead(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std
   for (std::size_t k = 0; k < rules.size(); ++k) {
     const auto& rule = rules[k];
     Result sat = solver.resultOf(satTickets[k]);
-    if (sat == Result::Unknown) undecided();
+    if (sat == Result::Unknown) undecidedAhead(a);
     if (sat == Result::Unsat) continue;
     std::set<VIdT<VN>> lv = lvar(rule);
     redexes.clear();
@@ -139,7 +180,7 @@ void ruleStepsAhead(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std
     }
     for (const auto& r : redexes) {
       Result negation = solver.resultOf(r.ticket);
-      if (negation == Result::Unknown) undecided();
+      if (negation == Result::Unknown) undecidedAhead(a);
       if (negation == Result::Sat) continue;
       T reduct = instantiate(r.sigma, rule.rule.rhs);
       out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{r.pos.empty() ? reduct : *replaceAt(x.term, r.pos, reduct),
@@ -154,8 +195,10 @@ void ruleSteps(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::opt
                const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules, const CTerm<FIdT<FN>, VIdT<VN>>& x,
                ConstraintView<FIdT<FN>, VIdT<VN>>& c, bool rootOnly, std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out) {
   using T = Term<FIdT<FN>, VIdT<VN>>;
-  if (a.reference().solver && a.reference().solver->writesAhead())
-    return ruleStepsAhead(a, sys, filter, rules, x, c, rootOnly, out);
+  if (writesAhead(a)) {
+    auto tickets = sendRuleChecks(a, rules, c);
+    return takeRuleSteps(a, sys, filter, rules, x, c, rootOnly, tickets, out);
+  }
   for (const auto& rule : rules) {
     if (!smtResultCheck(satGuard(a, c.flat()))) continue;
     std::set<VIdT<VN>> lv = lvar(rule);
@@ -256,12 +299,18 @@ std::vector<CTerm<FIdT<FN>, VIdT<VN>>> calcRedRoot(const LCTRS<FIdT<FN>, VIdT<VN
 }
 
 // One root step of either kind, with calculation rules made anew for this call.
-// The view lets callers that step many terms under one constraint share it.
+// The view lets callers that step many terms under one constraint share it;
+// callers that sent the rules' checks ahead pass their tickets.
 template <class FN, class VN>
 void rewriteRootInto(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const CTerm<FIdT<FN>, VIdT<VN>>& x,
-                     ConstraintView<FIdT<FN>, VIdT<VN>>& c, std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out) {
+                     ConstraintView<FIdT<FN>, VIdT<VN>>& c, std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out,
+                     const std::vector<uint64_t>* checksSent = nullptr) {
   auto calcs = createCalcs(a, sys);
-  detail::ruleSteps(a, sys, std::nullopt, sys.rules, x, c, true, out);
+  if (checksSent) {
+    detail::takeRuleSteps(a, sys, std::nullopt, sys.rules, x, c, true, *checksSent, out);
+  } else {
+    detail::ruleSteps(a, sys, std::nullopt, sys.rules, x, c, true, out);
+  }
   detail::calcSteps(sys, std::nullopt, calcs, x, c, true, out);
 }
 

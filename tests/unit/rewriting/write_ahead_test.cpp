@@ -4,6 +4,8 @@
 // dialogue; only the order on the wire differs.
 #include <gtest/gtest.h>
 
+#include "rewriting/parallel.hpp"
+#include "rewriting/sequences.hpp"
 #include "rewriting/steps.hpp"
 #include "rewriting_test_support.hpp"
 
@@ -93,6 +95,49 @@ TEST(WriteAhead, TheFirstUndecidedAnswerStillEndsTheSteps) {
     EXPECT_EQ(d.error->kind, Error::MayError);
     EXPECT_EQ(d.error->message, kUndecided);
   }
+}
+
+}  // namespace
+}  // namespace varnu
+
+namespace varnu {
+namespace {
+using namespace test;
+
+// The same computation on real z3, once in the strict dialogue and once with
+// the checks written ahead: the same results and the same counter.
+template <class M>
+std::pair<std::vector<std::string>, int64_t> onZ3(bool ahead, M&& m) {
+  auto solver = startSolver(solverCommandLine(ExtSolver::Z3, 5), false);
+  solver->allowWriteAhead(ahead);
+  solver->ackCommand(setLogicCommand(Logic::QF_LIA));
+  std::vector<std::string> shown;
+  auto out = run([&](Analysis& an) { shown = m(an); }, Reference{Logic::QF_LIA, false, solver.get()}, 100);
+  solver->forceStop();
+  EXPECT_FALSE(std::holds_alternative<Error>(out.outcome));
+  return {shown, out.counter};
+}
+
+TEST(WriteAhead, SequencesAndParallelStepsAreThoseOfTheStrictDialogue) {
+  if (!testing_support::onPath("z3")) GTEST_SKIP() << "z3 is not installed";
+  const STerm x = v("x", 0), y = v("y", 1);
+  // f(x) -> g(x + 1) [x > 0], g(x) -> f(x - 1) [x > 1], f(x) -> x [x <= 0]
+  auto minus = [](STerm p, STerm q) { return app(logicSym("-", {Int, Int}, Int), {std::move(p), std::move(q)}); };
+  SSys sys = intSystem({createRule(f1("f", x), f1("g", plus(x, num(1))), {gt(x, num(0))}),
+                        createRule(f1("g", x), f1("f", minus(x, num(1))), {gt(x, num(1))}),
+                        createRule(f1("f", x), x, {ge(num(0), x)})});
+  sys.logicFuns[logicSym("-", {Int, Int}, Int)] = {SortSignature{{Int, Int}, Int}, std::nullopt};
+  SCTerm start = cterm(consEq(f1("f", y), f1("g", plus(y, num(1)))), {gt(y, num(3))});
+  auto sequences = [&](Analysis& an) { return show(rewriteNSeq(an, 3, Position{0}, sys, start.term, start.constraint)); };
+  auto parallel = [&](Analysis& an) {
+    return show(parallelRewriteStepNSeq(an, 2, Position{1}, sys, start).toVector(an));
+  };
+  auto strictSeq = onZ3(false, sequences), aheadSeq = onZ3(true, sequences);
+  EXPECT_GT(strictSeq.first.size(), 3u);
+  EXPECT_EQ(aheadSeq, strictSeq);
+  auto strictPar = onZ3(false, parallel), aheadPar = onZ3(true, parallel);
+  EXPECT_GT(strictPar.first.size(), 3u);
+  EXPECT_EQ(aheadPar, strictPar);
 }
 
 }  // namespace
