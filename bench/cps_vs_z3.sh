@@ -41,7 +41,8 @@ printf '%-60s %8s %10s %10s %6s\n' file outcome varnu_ms z3_ms ratio
 ratios=()
 for f in $(ls "$corpus"/*.ari | sort | awk 'NR % 7 == 1' | head -20); do
   rm -f "$tmp"/stream.*.smt2
-  "$bin" "${mode[@]}" --debug "$f" 2>/dev/null | sed -n 's/^\[send->\] //p' >"$tmp/stream.all"
+  # The dialogue of a whole run: logging it is slow, so without the limit.
+  "$bin" "${mode[@]}" -t 600 --debug "$f" 2>/dev/null | sed -n 's/^\[send->\] //p' >"$tmp/stream.all"
   # A solver's dialogue begins with its first start-up command.
   awk -v dir="$tmp" '/^\(set-option :print-success true\)$/ { n++ } { print > (dir "/stream." n ".smt2") }' "$tmp/stream.all"
   if [ -n "$method" ]; then
