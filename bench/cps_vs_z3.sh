@@ -32,9 +32,11 @@ replay_all() {
   for stream in "$tmp"/stream.*.smt2; do z3 -smt2 "$stream"; done
 }
 if [ -n "$method" ]; then
-  mode=(--seq -m "$method" -t 10)
+  mode=(--seq -m "$method")
+  limit=(-t 10)
 else
   mode=(--cps)
+  limit=()
 fi
 cd "$root"
 printf '%-60s %8s %10s %10s %6s\n' file outcome varnu_ms z3_ms ratio
@@ -42,15 +44,15 @@ ratios=()
 for f in $(ls "$corpus"/*.ari | sort | awk 'NR % 7 == 1' | head -20); do
   rm -f "$tmp"/stream.*.smt2
   # The dialogue of a whole run: logging it is slow, so without the limit.
-  "$bin" "${mode[@]}" -t 600 --debug "$f" 2>/dev/null | sed -n 's/^\[send->\] //p' >"$tmp/stream.all"
+  "$bin" "${mode[@]}" $([ -n "$method" ] && echo -t 600) --debug "$f" 2>/dev/null | sed -n 's/^\[send->\] //p' >"$tmp/stream.all"
   # A solver's dialogue begins with its first start-up command.
   awk -v dir="$tmp" '/^\(set-option :print-success true\)$/ { n++ } { print > (dir "/stream." n ".smt2") }' "$tmp/stream.all"
   if [ -n "$method" ]; then
-    outcome=$("$bin" "${mode[@]}" --result "$f" 2>/dev/null | head -1 | cut -c1-8)
+    outcome=$("$bin" "${mode[@]}" "${limit[@]}" --result "$f" 2>/dev/null | head -1 | cut -c1-8)
   else
     outcome=$("$bin" --cps "$f" 2>/dev/null | sed -n 's/^\([0-9]*\) critical pairs found.../\1/p;s/^1 critical pair found.../1/p;s/^No critical pairs$/0/p')
   fi
-  v=$(best "$bin" "${mode[@]}" "$f")
+  v=$(best "$bin" "${mode[@]}" "${limit[@]}" "$f")
   z=$(best replay_all)
   r=$(awk -v a="$v" -v b="$z" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
   case $outcome in Timeout*) ;; *) ratios+=("$r") ;; esac
