@@ -98,61 +98,33 @@ inline MethodOutcome runOn(Solver& solver, const ReadSystem& in, const Criterion
 }
 
 // The scripted stand-in solver with its command log (see scripted-solver.sh).
-class StandIn {
+class StandIn : public testing_support::SolverInDir {
  public:
-  explicit StandIn(const std::string& replies = "")
-      : solver_(startSolver(testing_support::scripted(dir_, replies), false)) {}
+  explicit StandIn(const std::string& replies = "") { start(testing_support::scripted(dir_, replies)); }
   Solver& get() const { return *solver_; }
-  // The commands received after the two start-up commands.
-  std::vector<std::string> commands() const {
-    auto lines = readLines(dir_.file("log"));
-    return lines.size() < 2 ? std::vector<std::string>{} : std::vector<std::string>(lines.begin() + 2, lines.end());
-  }
-
- private:
-  TempDir dir_;
-  std::unique_ptr<Solver> solver_;
 };
 
 // The stand-in that answers only the checks, from a list ("sat" once it is
 // used up), and acknowledges every other command.
-class CheckAnswers {
+class CheckAnswers : public testing_support::SolverInDir {
  public:
-  explicit CheckAnswers(const std::string& answers) {
-    testing_support::writeFile(dir_.file("answers"), answers);
-    solver_ = startSolver(
-        SolverCommandLine{"sh",
-                          {testing_support::fixture("check-sat-solver.sh"), dir_.file("answers"), dir_.file("log")}},
-        false);
-  }
+  explicit CheckAnswers(const std::string& answers) { start(testing_support::checkAnswering(dir_, answers)); }
   Solver& get() const { return *solver_; }
-  std::vector<std::string> commands() const {
-    auto lines = readLines(dir_.file("log"));
-    return lines.size() < 2 ? std::vector<std::string>{} : std::vector<std::string>(lines.begin() + 2, lines.end());
-  }
-
- private:
-  TempDir dir_;
-  std::unique_ptr<Solver> solver_;
 };
 
 inline bool haveZ3() { return testing_support::onPath("z3"); }
 
 // z3 behind a filter that answers "unknown" to every query holding all the
 // given texts (see z3-unknown-when.sh); the queries so answered are kept.
-class Z3UnknownWhen {
+class Z3UnknownWhen : public testing_support::SolverInDir {
  public:
   explicit Z3UnknownWhen(const std::vector<std::string>& patterns) {
     std::vector<std::string> args{analysisFixture("z3-unknown-when.sh"), dir_.file("unknown")};
     args.insert(args.end(), patterns.begin(), patterns.end());
-    solver_ = startSolver(SolverCommandLine{"bash", args}, false);
+    start(SolverCommandLine{"bash", args});
   }
   Solver& get() const { return *solver_; }
   std::vector<std::string> answeredUnknown() const { return readLines(dir_.file("unknown")); }
-
- private:
-  TempDir dir_;
-  std::unique_ptr<Solver> solver_;
 };
 
 inline std::unique_ptr<Solver> z3() { return chooseSolver(10, false, ExtSolver::Z3); }

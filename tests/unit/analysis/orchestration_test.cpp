@@ -25,20 +25,10 @@ using testing_support::readLines;
 using testing_support::TempDir;
 
 // A scripted stand-in solver with its own command log.
-class StandIn {
+class StandIn : public testing_support::SolverInDir {
  public:
-  explicit StandIn(const std::string& replies = "")
-      : solver_(startSolver(testing_support::scripted(dir_, replies), false)) {}
+  explicit StandIn(const std::string& replies = "") { start(testing_support::scripted(dir_, replies)); }
   Solver* get() const { return solver_.get(); }
-  // The commands received after the two start-up commands.
-  std::vector<std::string> commands() const {
-    auto lines = readLines(dir_.file("log"));
-    return lines.size() < 2 ? std::vector<std::string>{} : std::vector<std::string>(lines.begin() + 2, lines.end());
-  }
-
- private:
-  TempDir dir_;
-  std::unique_ptr<Solver> solver_;
 };
 
 struct StandIns {

@@ -110,10 +110,7 @@ struct Dialogue {
 template <class M>
 Dialogue talk(const std::string& answers, int64_t counter, M&& m) {
   testing_support::TempDir dir;
-  testing_support::writeFile(dir.file("answers"), answers);
-  auto solver = startSolver(
-      SolverCommandLine{"sh", {testing_support::fixture("check-sat-solver.sh"), dir.file("answers"), dir.file("log")}},
-      false);
+  auto solver = startSolver(testing_support::checkAnswering(dir, answers), false);
   auto out = run(std::forward<M>(m), Reference{Logic::QF_LIA, false, solver.get()}, counter);
   solver->forceStop();
   Dialogue d;

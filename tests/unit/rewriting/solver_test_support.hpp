@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,5 +104,34 @@ inline bool onPath(const std::string& program) {
   }
   return false;
 }
+
+// The stand-in that acknowledges every command and answers only the checks,
+// from the lines of `answers` ("sat" once they are used up); see
+// check-sat-solver.sh. Commands received go to dir/log.
+inline SolverCommandLine checkAnswering(const TempDir& dir, const std::string& answers) {
+  writeFile(dir.file("answers"), answers);
+  return {"sh", {fixture("check-sat-solver.sh"), dir.file("answers"), dir.file("log")}};
+}
+
+// A solver started in a scratch directory of its own, whose command line may
+// keep files there (a stand-in's log of the commands it received).
+class SolverInDir {
+ public:
+  SolverInDir(const SolverInDir&) = delete;
+  SolverInDir& operator=(const SolverInDir&) = delete;
+
+  // The commands logged after the two start-up commands.
+  std::vector<std::string> commands() const {
+    auto lines = readLines(dir_.file("log"));
+    return lines.size() < 2 ? std::vector<std::string>{} : std::vector<std::string>(lines.begin() + 2, lines.end());
+  }
+
+ protected:
+  SolverInDir() = default;
+  void start(const SolverCommandLine& commandLine) { solver_ = startSolver(commandLine, false); }
+
+  TempDir dir_;
+  std::unique_ptr<Solver> solver_;
+};
 
 }  // namespace varnu::testing_support

@@ -20,10 +20,7 @@ const STerm a = c("a"), b = c("b");
 
 // The stand-in that answers only the checks, from `answers`.
 std::unique_ptr<Solver> checkAnswerer(const testing_support::TempDir& dir, const std::string& answers) {
-  testing_support::writeFile(dir.file("answers"), answers);
-  return startSolver(
-      SolverCommandLine{"sh", {testing_support::fixture("check-sat-solver.sh"), dir.file("answers"), dir.file("log")}},
-      false);
+  return startSolver(testing_support::checkAnswering(dir, answers), false);
 }
 
 template <class M>
