@@ -19,6 +19,13 @@ Solver& Analysis::getSolver() const {
   return *ref_.solver;
 }
 
+int64_t Analysis::freshBlock(int64_t n) {
+  if (n < 0 || counter_ > std::numeric_limits<int64_t>::max() - n) fatal("The supply of fresh variables is exhausted.");
+  int64_t first = counter_;
+  counter_ += n;
+  return first;
+}
+
 int64_t Analysis::freshI() {
   if (counter_ == std::numeric_limits<int64_t>::max()) fatal("The supply of fresh variables is exhausted.");
   return counter_++;

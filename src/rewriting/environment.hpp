@@ -72,6 +72,8 @@ class Analysis {
   // The next fresh number; the counter moves on by one. Fatal instead of
   // wrapping around at the largest 64-bit value.
   int64_t freshI();
+  // The first of n consecutive fresh numbers; the counter moves on by n.
+  int64_t freshBlock(int64_t n);
   int64_t counter() const noexcept { return counter_; }
 
   // Throws Cancelled once the task's token or its solver has been cancelled;

@@ -82,8 +82,8 @@ std::vector<Seq<FIdT<FN>, VIdT<VN>>> rewriteNSeq(Analysis& a, int64_t n, const s
     }
     for (std::size_t i = stageBegin; i < stageEnd; ++i) {
       S s = all[i];
-      auto calcs = createCalcs(a, sys);
-      for (auto& y : calcRed(sys, filter, calcs, s->newest)) {
+      detail::CalcRun<FN, VN> calcs(a, sys);
+      for (auto& y : calcRedWith(a, calcs, filter, s->newest)) {
         all.push_back(seqExtend(s, std::move(y)));
         a.charge(detail::kSeqElementBytes);
       }
@@ -102,7 +102,7 @@ std::vector<CTerm<FIdT<FN>, VIdT<VN>>> rewriteN(Analysis& a, int64_t n, const st
   std::vector<CT> all{CT{t, c}};
   std::size_t stageBegin = 0;
   for (int64_t left = std::max<int64_t>(n, 0); left > 0; --left) {
-    auto calcs = createCalcs(a, sys);
+    detail::CalcRun<FN, VN> calcs(a, sys);
     std::size_t stageEnd = all.size();
     detail::StageRuleSteps<FN, VN> rulePass(a, sys, filter);
     for (std::size_t i = stageBegin; i < stageEnd; ++i) rulePass.add(all[i]);
@@ -115,7 +115,7 @@ std::vector<CTerm<FIdT<FN>, VIdT<VN>>> rewriteN(Analysis& a, int64_t n, const st
     }
     for (std::size_t i = stageBegin; i < stageEnd; ++i) {
       CT x = all[i];
-      for (auto& y : calcRed(sys, filter, calcs, x)) {
+      for (auto& y : calcRedWith(a, calcs, filter, x)) {
         all.push_back(std::move(y));
         a.charge(detail::kSeqElementBytes);
       }
@@ -123,6 +123,34 @@ std::vector<CTerm<FIdT<FN>, VIdT<VN>>> rewriteN(Analysis& a, int64_t n, const st
     stageBegin = stageEnd;
   }
   return all;
+}
+
+// rewriteNSeq with the bound 1 from each of the given terms in turn: the same
+// sequences, fresh numbers and errors as calling it once per term, but the
+// rule checks of all the terms may go out before the first answer is read.
+template <class FN, class VN>
+std::vector<std::vector<Seq<FIdT<FN>, VIdT<VN>>>> oneStepSeqsFromEach(
+    Analysis& a, const std::optional<Position>& filter, const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
+    const std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& starts) {
+  std::vector<std::vector<Seq<FIdT<FN>, VIdT<VN>>>> out;
+  out.reserve(starts.size());
+  detail::StageRuleSteps<FN, VN> rulePass(a, sys, filter);
+  for (const auto& x : starts) rulePass.add(x);
+  for (const auto& x : starts) {
+    auto start = seqStart(x);
+    std::vector<Seq<FIdT<FN>, VIdT<VN>>> seqs{start};
+    for (auto& y : rulePass.take(x)) {
+      seqs.push_back(seqExtend(start, std::move(y)));
+      a.charge(detail::kSeqElementBytes);
+    }
+    detail::CalcRun<FN, VN> calcs(a, sys);
+    for (auto& y : calcRedWith(a, calcs, filter, x)) {
+      seqs.push_back(seqExtend(start, std::move(y)));
+      a.charge(detail::kSeqElementBytes);
+    }
+    out.push_back(std::move(seqs));
+  }
+  return out;
 }
 
 }  // namespace varnu

@@ -10,6 +10,7 @@
 // values by the fresh result variable of a calculation rule and appends the
 // rule's equation to c; it asks nothing. Both enumerate rule by rule, and
 // for one rule the positions in pre-order.
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -249,6 +250,90 @@ void calcSteps(const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Positio
   }
 }
 
+// One run of createCalcs without building its rules: the run draws the same
+// fresh numbers, and the rule of a symbol is only needed where a redex of it
+// is stepped. A redex f(a1, ..., an) of the rule f(x1, ..., xn) -> y
+// [y = f(x1, ..., xn)] becomes y, and the equation y = f(a1, ..., an) is the
+// rule's guard under the match.
+template <class FN, class VN>
+class CalcRun {
+ public:
+  CalcRun(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys) : sys_(sys) {
+    int64_t total = 0;
+    for (const auto& [f, entry] : sys.logicFuns)
+      if (!entry.first.args.empty()) total += static_cast<int64_t>(entry.first.args.size()) + 1;
+    base_ = a.freshBlock(total);
+  }
+
+  // The rule's result variable of symbol f (a key of logicFuns with arguments).
+  Term<FIdT<FN>, VIdT<VN>> resultVar(const FIdT<FN>& f) const {
+    int64_t offset = 0;
+    for (const auto& [g, entry] : sys_.logicFuns) {
+      const SortSignature& sig = entry.first;
+      if (sig.args.empty()) continue;
+      if (g == f) {
+        return Term<FIdT<FN>, VIdT<VN>>::Var(
+            VIdT<VN>::fresh(base_ + offset + static_cast<int64_t>(sig.args.size()), sig.result));
+      }
+      offset += static_cast<int64_t>(sig.args.size()) + 1;
+    }
+    return {};
+  }
+
+  // The calculation steps of x, at the filter's position or below, or at the
+  // root only: symbols in key order, for one symbol positions in pre-order.
+  void steps(const std::optional<Position>& filter, const CTerm<FIdT<FN>, VIdT<VN>>& x,
+             ConstraintView<FIdT<FN>, VIdT<VN>>& c, bool rootOnly,
+             std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out) const {
+    using T = Term<FIdT<FN>, VIdT<VN>>;
+    // The redexes, grouped by symbol in the order of the keys.
+    std::map<FIdT<FN>, std::vector<std::pair<Position, const T*>>> redexes;
+    struct Frame {
+      const T* t;
+      std::size_t depth;
+      int index;
+    };
+    Position pos;
+    std::vector<Frame> stack{{&x.term, 0, -1}};
+    while (!stack.empty()) {
+      Frame fr = stack.back();
+      stack.pop_back();
+      pos.resize(fr.depth);
+      if (fr.index >= 0) pos.back() = fr.index;
+      const T& s = *fr.t;
+      if (s.isVar()) continue;
+      if (s.arity() > 0) {
+        auto it = sys_.logicFuns.find(s.root());
+        if (it != sys_.logicFuns.end() && it->first == s.root() && it->second.first.args.size() == s.arity() &&
+            (!filter || isPrefixOf(*filter, pos))) {
+          bool admissible = true;
+          for (const auto& arg : s.args())
+            if (!c.admissible(arg, sys_.valueCheck)) {
+              admissible = false;
+              break;
+            }
+          if (admissible) redexes[s.root()].emplace_back(pos, &s);
+        }
+      }
+      if (rootOnly) continue;
+      for (std::size_t i = s.arity(); i-- > 0;) stack.push_back({&s.arg(i), fr.depth + 1, static_cast<int>(i)});
+    }
+    for (const auto& [f, places] : redexes) {
+      T y = resultVar(f);
+      const Sort& s = y.var().sort();
+      for (const auto& [p, redex] : places) {
+        T equation = eq(SortSignature{{s, s}, boolSort()}, y, *redex);
+        out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{p.empty() ? y : *replaceAt(x.term, p, y),
+                                                c.constraint().append(std::move(equation))});
+      }
+    }
+  }
+
+ private:
+  const LCTRS<FIdT<FN>, VIdT<VN>>& sys_;
+  int64_t base_ = 0;
+};
+
 }  // namespace detail
 
 // The constrained terms one rule step reaches, at the filter's position or
@@ -298,6 +383,17 @@ std::vector<CTerm<FIdT<FN>, VIdT<VN>>> calcRedRoot(const LCTRS<FIdT<FN>, VIdT<VN
   return out;
 }
 
+// calcRed with the rules of a CalcRun: the same steps, in the same order.
+template <class FN, class VN>
+std::vector<CTerm<FIdT<FN>, VIdT<VN>>> calcRedWith(Analysis& a, const detail::CalcRun<FN, VN>& calcs,
+                                                   const std::optional<Position>& filter,
+                                                   const CTerm<FIdT<FN>, VIdT<VN>>& x) {
+  std::vector<CTerm<FIdT<FN>, VIdT<VN>>> out;
+  ConstraintView<FIdT<FN>, VIdT<VN>> c(a, x.constraint);
+  calcs.steps(filter, x, c, false, out);
+  return out;
+}
+
 // One root step of either kind, with calculation rules made anew for this call.
 // The view lets callers that step many terms under one constraint share it;
 // callers that sent the rules' checks ahead pass their tickets.
@@ -305,13 +401,13 @@ template <class FN, class VN>
 void rewriteRootInto(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const CTerm<FIdT<FN>, VIdT<VN>>& x,
                      ConstraintView<FIdT<FN>, VIdT<VN>>& c, std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out,
                      const std::vector<uint64_t>* checksSent = nullptr) {
-  auto calcs = createCalcs(a, sys);
+  detail::CalcRun<FN, VN> calcs(a, sys);
   if (checksSent) {
     detail::takeRuleSteps(a, sys, std::nullopt, sys.rules, x, c, true, *checksSent, out);
   } else {
     detail::ruleSteps(a, sys, std::nullopt, sys.rules, x, c, true, out);
   }
-  detail::calcSteps(sys, std::nullopt, calcs, x, c, true, out);
+  calcs.steps(std::nullopt, x, c, true, out);
 }
 
 template <class FN, class VN>

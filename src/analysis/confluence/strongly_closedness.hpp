@@ -28,12 +28,17 @@ template <class FN, class VN>
 std::vector<std::pair<Seq<FIdT<FN>, VIdT<VN>>, std::vector<Seq<FIdT<FN>, VIdT<VN>>>>> oneStepFurther(
     Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::vector<Seq<FIdT<FN>, VIdT<VN>>>& first,
     const Position& other) {
-  std::vector<std::pair<Seq<FIdT<FN>, VIdT<VN>>, std::vector<Seq<FIdT<FN>, VIdT<VN>>>>> out;
-  out.reserve(first.size());
+  std::vector<Seq<FIdT<FN>, VIdT<VN>>> kept;
+  std::vector<CTerm<FIdT<FN>, VIdT<VN>>> newest;
   for (const auto& q : first) {
     if (!q) continue;
-    out.emplace_back(q, rewriteNSeq(a, 1, other, sys, q->newest.term, q->newest.constraint));
+    kept.push_back(q);
+    newest.push_back(q->newest);
   }
+  auto further = oneStepSeqsFromEach(a, other, sys, newest);
+  std::vector<std::pair<Seq<FIdT<FN>, VIdT<VN>>, std::vector<Seq<FIdT<FN>, VIdT<VN>>>>> out;
+  out.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) out.emplace_back(kept[i], std::move(further[i]));
   return out;
 }
 
