@@ -43,19 +43,23 @@ printf '%-60s %8s %10s %10s %6s\n' file outcome varnu_ms z3_ms ratio
 ratios=()
 for f in $(ls "$corpus"/*.ari | sort | awk 'NR % 7 == 1' | head -20); do
   rm -f "$tmp"/stream.*.smt2
-  # The dialogue of a whole run: logging it is slow, so without the limit.
-  "$bin" "${mode[@]}" $([ -n "$method" ] && echo -t 600) --debug "$f" 2>/dev/null | sed -n 's/^\[send->\] //p' >"$tmp/stream.all"
-  # A solver's dialogue begins with its first start-up command.
-  awk -v dir="$tmp" '/^\(set-option :print-success true\)$/ { n++ } { print > (dir "/stream." n ".smt2") }' "$tmp/stream.all"
   if [ -n "$method" ]; then
     outcome=$("$bin" "${mode[@]}" "${limit[@]}" --result "$f" 2>/dev/null | head -1 | cut -c1-8)
   else
     outcome=$("$bin" --cps "$f" 2>/dev/null | sed -n 's/^\([0-9]*\) critical pairs found.../\1/p;s/^1 critical pair found.../1/p;s/^No critical pairs$/0/p')
   fi
+  case $outcome in Timeout*)
+    printf '%-60s %8s\n' "$(basename "$f")" "timeout"
+    continue ;;
+  esac
+  # The dialogue of the whole run: logging it is slow, so with a larger limit.
+  "$bin" "${mode[@]}" $([ -n "$method" ] && echo -t 120) --debug "$f" 2>/dev/null | sed -n 's/^\[send->\] //p' >"$tmp/stream.all"
+  # A solver's dialogue begins with its first start-up command.
+  awk -v dir="$tmp" '/^\(set-option :print-success true\)$/ { n++ } { print > (dir "/stream." n ".smt2") }' "$tmp/stream.all"
   v=$(best "$bin" "${mode[@]}" "${limit[@]}" "$f")
   z=$(best replay_all)
   r=$(awk -v a="$v" -v b="$z" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  case $outcome in Timeout*) ;; *) ratios+=("$r") ;; esac
+  ratios+=("$r")
   awk -v n="$(basename "$f")" -v p="${outcome:-?}" -v a="$v" -v b="$z" -v r="$r" \
     'BEGIN { printf "%-60s %8s %10.1f %10.1f %6s\n", n, p, a / 1000, b / 1000, r }'
 done
