@@ -170,6 +170,8 @@ int runAnalysis(const Args& args) {
     std::vector<Solver*> handles;
     for (auto& s : solvers) handles.push_back(s.get());
     result = confluenceStage(args, handles, in.counter, sys);
+    // Asked in start order, they end together; then each is reaped.
+    for (auto& s : solvers) s->requestStop();
     for (auto& s : solvers) s->forceStop();
     watchdog.finish();
   }

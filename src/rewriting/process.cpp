@@ -98,6 +98,11 @@ void logLine(std::string_view text) {
 
 ChildProcess::~ChildProcess() { terminate(); }
 
+void ChildProcess::requestTerminate() {
+  std::lock_guard lock(m_);
+  if (!reaped_) ::kill(pid_, SIGTERM);
+}
+
 int ChildProcess::terminate() {
   std::lock_guard lock(m_);
   if (reaped_) return status_;

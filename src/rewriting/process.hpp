@@ -41,6 +41,10 @@ class ChildProcess {
   // a signal ended it); later calls return the same status at once.
   int terminate();
 
+  // Sends SIGTERM unless the child is already reaped, without waiting:
+  // several children can then end at once, terminate() reaping each after.
+  void requestTerminate();
+
   // The status once the child has been reaped.
   std::optional<int> status() const;
 

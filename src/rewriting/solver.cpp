@@ -143,6 +143,10 @@ void Solver::stopDrain() {
 
 void Solver::terminateAndClose() {
   process_->terminate();
+  closeWithoutReaping();
+}
+
+void Solver::closeWithoutReaping() {
   if (closed_) return;
   closed_ = true;
   answersEnded_ = true;
@@ -159,7 +163,10 @@ void Solver::failMissing() {
 
 void Solver::failWoken() {
   if (interrupted_.load()) {
-    terminateAndClose();
+    // A cancelled task ends at once; the process is asked to end and is
+    // reaped when its owner force-stops it.
+    process_->requestTerminate();
+    closeWithoutReaping();
     throw Cancelled();
   }
   failMissing();  // force-stopped from another thread

@@ -131,6 +131,11 @@ class Solver {
   // promptly with a missing response. Returns the exit status.
   int forceStop();
 
+  // Asks the process to end without waiting for it, from any thread; a
+  // forceStop after it then only reaps. Stopping several solvers this way
+  // first lets them end at once.
+  void requestStop() { process_->requestTerminate(); }
+
   // Cancels the use of this solver, from any thread: a command blocked on it
   // returns at once, and it and every later command terminate the process and
   // throw Cancelled.
@@ -156,6 +161,7 @@ class Solver {
   Wait fillBuffer();
   SExpr receive();
   void terminateAndClose();
+  void closeWithoutReaping();
   void stopDrain();
   void drainStderr();
   SExpr commandText(std::string_view text);

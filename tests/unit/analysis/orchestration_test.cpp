@@ -101,6 +101,8 @@ TEST(Orchestration, ConcurrentRunTakesTheFirstDecisiveResultInMethodOrderAndCanc
   EXPECT_LT(took, 5s);
   EXPECT_EQ(hanging.commands(), std::vector<std::string>{"(set-logic ALL)"});
   EXPECT_TRUE(hanging.get()->interrupted());
+  // Its process was asked to end; the owner's force-stop reaps it.
+  hanging.get()->forceStop();
   EXPECT_TRUE(processGone(hangingPid));
 }
 
