@@ -81,8 +81,9 @@ class Analysis {
   void checkCancelled() const;
 
   // Accounts for memory that a search keeps. Past the task's budget, or once
-  // the whole process holds more than it may, the computation fails with a
-  // MayError: the method is then undecided instead of exhausting memory.
+  // the whole process is resident beyond what it may be, the computation
+  // fails with a MayError: the method is then undecided instead of exhausting
+  // memory.
   // Every few calls it also checks for cancellation, so enumerations that
   // never wait on the solver still stop promptly.
   void charge(std::size_t bytes);
