@@ -98,10 +98,11 @@ class Constraint {
     return true;
   }
 
-  // The terms as one list. Its length is charged to the computation, so a
-  // list repeated beyond the budget fails it instead of exhausting memory.
+  // The terms as one list. Its length must fit in the computation's budget,
+  // so a list repeated beyond it fails the computation instead of exhausting
+  // memory.
   Guard<F, V> flatten(Analysis& a) const {
-    a.charge(saturatingMul(size(), sizeof(T)));
+    a.chargeTransient(saturatingMul(size(), sizeof(T)));
     return flatten();
   }
   Guard<F, V> flatten() const {

@@ -69,6 +69,10 @@ void Analysis::charge(std::size_t bytes) {
   if (charged_ > budget_) mError(kBudgetExceeded);
 }
 
+void Analysis::chargeTransient(std::size_t bytes) {
+  if (bytes > budget_ || charged_ > budget_ - bytes) mError(kBudgetExceeded);
+}
+
 SExpr setLogicCommand(std::optional<Logic> logic) {
   return SExpr::List({SExpr::Atom("set-logic"), SExpr::Atom(logic ? std::string(logicName(*logic)) : "ALL")});
 }

@@ -87,6 +87,9 @@ class Analysis {
   // Every few calls it also checks for cancellation, so enumerations that
   // never wait on the solver still stop promptly.
   void charge(std::size_t bytes);
+  // Memory needed only for a moment (a constraint flattened to be sent):
+  // it must fit beside what is kept, but is not kept itself.
+  void chargeTransient(std::size_t bytes);
   std::size_t charged() const noexcept { return charged_; }
   // Searches give their memory back when they end (see ChargeScope).
   void release(std::size_t upTo) noexcept { charged_ = upTo < charged_ ? upTo : charged_; }
