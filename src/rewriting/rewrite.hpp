@@ -117,11 +117,10 @@ std::vector<Reduct<F, V>> innerRewrite(const std::vector<Rule<F, V>>& rules, con
   return out;
 }
 
-// The redexes of one rule in t, positions in pre-order, without building the
-// results: visit(position, subterm, match) for each. The constrained steps use
-// it to drop a redex before paying for its result term.
+// Every position of t in pre-order: visit(position, subterm), without
+// recursion (terms may nest deeply).
 template <class F, class V, class Visit>
-void forEachRedex(const Rule<F, V>& rule, const Term<F, V>& t, Visit&& visit) {
+void forEachPosition(const Term<F, V>& t, Visit&& visit) {
   struct Frame {
     const Term<F, V>* t;
     std::size_t depth;
@@ -129,21 +128,38 @@ void forEachRedex(const Rule<F, V>& rule, const Term<F, V>& t, Visit&& visit) {
   };
   Position pos;
   std::vector<Frame> stack{{&t, 0, -1}};
-  const bool lhsIsFun = rule.lhs.isFun();
   while (!stack.empty()) {
     Frame fr = stack.back();
     stack.pop_back();
     pos.resize(fr.depth);
     if (fr.index >= 0) pos.back() = fr.index;
     const Term<F, V>& s = *fr.t;
-    // A symbol at the root of the pattern refuses most subterms at once.
-    if (!lhsIsFun || (s.isFun() && s.root() == rule.lhs.root() && s.arity() == rule.lhs.arity())) {
-      Subst<F, V> sigma;
-      if (matchInto(rule.lhs, s, sigma)) visit(static_cast<const Position&>(pos), s, sigma);
-    }
+    visit(static_cast<const Position&>(pos), s);
     if (s.isVar()) continue;
     for (std::size_t i = s.arity(); i-- > 0;) stack.push_back({&s.arg(i), fr.depth + 1, static_cast<int>(i)});
   }
+}
+
+// The redexes of one rule in t, positions in pre-order, without building the
+// results: visit(position, subterm, match) for each. The constrained steps use
+// it to drop a redex before paying for its result term.
+template <class F, class V, class Visit>
+void forEachRedex(const Rule<F, V>& rule, const Term<F, V>& t, Visit&& visit) {
+  const bool lhsIsFun = rule.lhs.isFun();
+  forEachPosition(t, [&](const Position& pos, const Term<F, V>& s) {
+    // A symbol at the root of the pattern refuses most subterms at once.
+    if (lhsIsFun && !(s.isFun() && s.root() == rule.lhs.root() && s.arity() == rule.lhs.arity())) return;
+    Subst<F, V> sigma;
+    if (matchInto(rule.lhs, s, sigma)) visit(pos, s, sigma);
+  });
+}
+
+// The same at the root of t only, or everywhere.
+template <class F, class V, class Visit>
+void forEachRedex(const Rule<F, V>& rule, const Term<F, V>& t, bool rootOnly, Visit&& visit) {
+  if (!rootOnly) return forEachRedex(rule, t, visit);
+  Subst<F, V> sigma;
+  if (matchInto(rule.lhs, t, sigma)) visit(Position{}, t, sigma);
 }
 
 }  // namespace varnu

@@ -78,6 +78,17 @@ bool logicalVariablesAdmissible(const std::set<V>& lv, const Subst<F, V>& sigma,
   return true;
 }
 
+// The step a rule takes at a redex: the instantiated right-hand side in place
+// of the redex, under the unchanged constraint.
+template <class FN, class VN>
+void addRuleStep(Analysis& a, const ConstrainedRule<FIdT<FN>, VIdT<VN>>& rule, const CTerm<FIdT<FN>, VIdT<VN>>& x,
+                 const Position& pos, const Subst<FIdT<FN>, VIdT<VN>>& sigma, ConstraintView<FIdT<FN>, VIdT<VN>>& c,
+                 std::vector<CTerm<FIdT<FN>, VIdT<VN>>>& out) {
+  Term<FIdT<FN>, VIdT<VN>> reduct = instantiate(sigma, rule.rule.rhs);
+  out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{pos.empty() ? reduct : *replaceAt(x.term, pos, reduct), c.constraint()});
+  a.charge(sizeof(CTerm<FIdT<FN>, VIdT<VN>>) + 64 * (pos.size() + 1));
+}
+
 // The validity query of one redex: does the constraint imply the rule's guard
 // under the match?
 template <class FN, class VN>
@@ -173,20 +184,11 @@ void takeRuleSteps(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std:
       appendGuardQuery(text, G{neg(imp(c.conjunction(), std::move(g)))});
       redexes.push_back(Redex{pos, sigma, solver.sendQuery(text)});
     };
-    if (rootOnly) {
-      Subst<FIdT<FN>, VIdT<VN>> sigma;
-      if (matchInto(rule.rule.lhs, x.term, sigma)) candidate(Position{}, x.term, sigma);
-    } else {
-      forEachRedex(rule.rule, x.term, candidate);
-    }
+    forEachRedex(rule.rule, x.term, rootOnly, candidate);
     for (const auto& r : redexes) {
       Result negation = solver.resultOf(r.ticket);
       if (negation == Result::Unknown) undecidedAhead(a);
-      if (negation == Result::Sat) continue;
-      T reduct = instantiate(r.sigma, rule.rule.rhs);
-      out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{r.pos.empty() ? reduct : *replaceAt(x.term, r.pos, reduct),
-                                              c.constraint()});
-      a.charge(sizeof(CTerm<FIdT<FN>, VIdT<VN>>) + 64 * (r.pos.size() + 1));
+      if (negation == Result::Unsat) addRuleStep(a, rule, x, r.pos, r.sigma, c, out);
     }
   }
 }
@@ -206,18 +208,9 @@ void ruleSteps(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::opt
     auto step = [&](const Position& pos, const T&, const Subst<FIdT<FN>, VIdT<VN>>& sigma) {
       if (!logicalVariablesAdmissible(lv, sigma, c, sys.valueCheck)) return;
       if (filter && !isPrefixOf(*filter, pos)) return;
-      if (!guardImplied(a, rule, sigma, c)) return;
-      T reduct = instantiate(sigma, rule.rule.rhs);
-      out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{pos.empty() ? reduct : *replaceAt(x.term, pos, reduct),
-                                              c.constraint()});
-      a.charge(sizeof(CTerm<FIdT<FN>, VIdT<VN>>) + 64 * (pos.size() + 1));
+      if (guardImplied(a, rule, sigma, c)) addRuleStep(a, rule, x, pos, sigma, c, out);
     };
-    if (rootOnly) {
-      Subst<FIdT<FN>, VIdT<VN>> sigma;
-      if (matchInto(rule.rule.lhs, x.term, sigma)) step(Position{}, x.term, sigma);
-    } else {
-      forEachRedex(rule.rule, x.term, step);
-    }
+    forEachRedex(rule.rule, x.term, rootOnly, step);
   }
 }
 
@@ -241,12 +234,7 @@ void calcSteps(const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Positio
       out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{pos.empty() ? reduct : *replaceAt(x.term, pos, reduct),
                                               c.constraint().append(added)});
     };
-    if (rootOnly) {
-      Subst<FIdT<FN>, VIdT<VN>> sigma;
-      if (matchInto(rule.rule.lhs, x.term, sigma)) step(Position{}, x.term, sigma);
-    } else {
-      forEachRedex(rule.rule, x.term, step);
-    }
+    forEachRedex(rule.rule, x.term, rootOnly, step);
   }
 }
 
@@ -288,35 +276,19 @@ class CalcRun {
     using T = Term<FIdT<FN>, VIdT<VN>>;
     // The redexes, grouped by symbol in the order of the keys.
     std::map<FIdT<FN>, std::vector<std::pair<Position, const T*>>> redexes;
-    struct Frame {
-      const T* t;
-      std::size_t depth;
-      int index;
+    auto consider = [&](const Position& pos, const T& s) {
+      if (s.isVar() || s.arity() == 0) return;
+      auto it = sys_.logicFuns.find(s.root());
+      if (it == sys_.logicFuns.end() || it->second.first.args.size() != s.arity()) return;
+      if (filter && !isPrefixOf(*filter, pos)) return;
+      for (const auto& arg : s.args())
+        if (!c.admissible(arg, sys_.valueCheck)) return;
+      redexes[s.root()].emplace_back(pos, &s);
     };
-    Position pos;
-    std::vector<Frame> stack{{&x.term, 0, -1}};
-    while (!stack.empty()) {
-      Frame fr = stack.back();
-      stack.pop_back();
-      pos.resize(fr.depth);
-      if (fr.index >= 0) pos.back() = fr.index;
-      const T& s = *fr.t;
-      if (s.isVar()) continue;
-      if (s.arity() > 0) {
-        auto it = sys_.logicFuns.find(s.root());
-        if (it != sys_.logicFuns.end() && it->first == s.root() && it->second.first.args.size() == s.arity() &&
-            (!filter || isPrefixOf(*filter, pos))) {
-          bool admissible = true;
-          for (const auto& arg : s.args())
-            if (!c.admissible(arg, sys_.valueCheck)) {
-              admissible = false;
-              break;
-            }
-          if (admissible) redexes[s.root()].emplace_back(pos, &s);
-        }
-      }
-      if (rootOnly) continue;
-      for (std::size_t i = s.arity(); i-- > 0;) stack.push_back({&s.arg(i), fr.depth + 1, static_cast<int>(i)});
+    if (rootOnly) {
+      consider(Position{}, x.term);
+    } else {
+      forEachPosition(x.term, consider);
     }
     for (const auto& [f, places] : redexes) {
       T y = resultVar(f);

@@ -59,23 +59,39 @@ std::optional<std::vector<std::pair<Term<F, V>, Term<F, V>>>> termDifferences(co
   return out;
 }
 
+// The equations of the differences (a = b for each, a first), joined by a
+// left-nested conjunction; a single one stands alone. Needs a difference.
+template <class FN, class VN>
+Term<FIdT<FN>, VIdT<VN>> differenceEquations(
+    const std::vector<std::pair<Term<FIdT<FN>, VIdT<VN>>, Term<FIdT<FN>, VIdT<VN>>>>& diffs) {
+  using T = Term<FIdT<FN>, VIdT<VN>>;
+  std::optional<T> equations;
+  for (const auto& [x, y] : diffs) {
+    T e = eq(SortSignature{{getRootSort(x), getRootSort(y)}, boolSort()}, x, y);
+    equations = equations ? conj(std::move(*equations), std::move(e)) : std::move(e);
+  }
+  return std::move(*equations);
+}
+
+// The one query of the test: does c imply the equations of the differences?
+template <class FN, class VN>
+bool differencesImplied(Analysis& a,
+                        const std::vector<std::pair<Term<FIdT<FN>, VIdT<VN>>, Term<FIdT<FN>, VIdT<VN>>>>& diffs,
+                        const Guard<FIdT<FN>, VIdT<VN>>& c) {
+  Guard<FIdT<FN>, VIdT<VN>> implication{imp(conjGuard(c), differenceEquations(diffs))};
+  return smtResultCheck(validGuard(a, implication));
+}
+
 // s and t are equal under the constraint c. At most one solver query: none
 // when they are equal or differ where they may not.
 template <class FN, class VN, class VarTest, class ValueTest>
 bool equivalentUnderConstraint(Analysis& a, const Term<FIdT<FN>, VIdT<VN>>& s, const Term<FIdT<FN>, VIdT<VN>>& t,
                                const Guard<FIdT<FN>, VIdT<VN>>& c, const VarTest& varTest,
                                const ValueTest& valueTest) {
-  using T = Term<FIdT<FN>, VIdT<VN>>;
   auto diffs = termDifferences(s, t, varTest, valueTest);
   if (!diffs) return false;
   if (diffs->empty()) return true;
-  std::optional<T> equations;
-  for (auto& [x, y] : *diffs) {
-    T e = eq(SortSignature{{getRootSort(x), getRootSort(y)}, boolSort()}, x, y);
-    equations = equations ? conj(std::move(*equations), std::move(e)) : std::move(e);
-  }
-  Guard<FIdT<FN>, VIdT<VN>> implication{imp(conjGuard(c), std::move(*equations))};
-  return smtResultCheck(validGuard(a, implication));
+  return differencesImplied(a, *diffs, c);
 }
 
 // The occurrence test of a constraint: is the variable one of its variables?
@@ -109,7 +125,7 @@ bool trivialConstrainedEq(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys,
   if (!diffs) return false;
   if (diffs->empty()) return true;
   // Differences are allowed: ask the solver, with the whole constraint.
-  return equivalentUnderConstraint(a, t.arg(0), t.arg(1), x.constraint.flatten(a), occurs, sys.valueCheck);
+  return differencesImplied(a, *diffs, x.constraint.flatten(a));
 }
 
 template <class FN, class VN>

@@ -173,12 +173,8 @@ Distinct compareInstances(const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const Term<FIdT<
       continue;
     }
     // A variable stands for a value: a user symbol is never one.
-    const T& var = p->isVar() ? *p : *q;
     const T& other = p->isVar() ? *q : *p;
-    if (other.isFun() && other.root().isFId() && other.root().type() == FSymbolType::Standard) {
-      (void)var;
-      return Distinct::Always;
-    }
+    if (other.isFun() && other.root().isFId() && other.root().type() == FSymbolType::Standard) return Distinct::Always;
     if (other.isVar() || isValue(other)) {
       diffs.emplace_back(*p, *q);
       continue;
@@ -200,14 +196,7 @@ bool provablyDifferent(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const 
   Distinct d = compareInstances(sys, u.term, v.term, diffs);
   if (d == Distinct::Never || d == Distinct::Unknown) return false;
   T joint = conj(conjGuard(u.constraint.flatten(a)), conjGuard(v.constraint.flatten(a)));
-  if (d == Distinct::IfDifferencesDiffer) {
-    std::optional<T> equations;
-    for (auto& [x, y] : diffs) {
-      T e = eq(SortSignature{{getRootSort(x), getRootSort(y)}, boolSort()}, x, y);
-      equations = equations ? conj(std::move(*equations), std::move(e)) : std::move(e);
-    }
-    joint = conj(std::move(joint), neg(std::move(*equations)));
-  }
+  if (d == Distinct::IfDifferencesDiffer) joint = conj(std::move(joint), neg(differenceEquations(diffs)));
   std::optional<bool> sat = satGuard(a, Guard<FIdT<FN>, VIdT<VN>>{std::move(joint)});
   return sat.value_or(false);
 }
