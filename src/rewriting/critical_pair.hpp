@@ -206,13 +206,8 @@ class PairFilter {
     tickets_.pop_front();
     CriticalPair<FIdT<FN>, VIdT<VN>> p = std::move(waiting_.front());
     waiting_.pop_front();
-    if (r == Result::Unknown) {
-      // The queries sent after this one are answered, but not looked at.
-      waiting_.clear();
-      tickets_.clear();
-      a_.getSolver().discardPendingQueries();
-      mError(kUndecidedGuard);
-    }
+    // The queries sent after this one are abandoned when the computation ends.
+    if (r == Result::Unknown) mError(kUndecidedGuard);
     if (keepPair(sys_, p, r == Result::Sat)) out_.push_back(std::move(p));
   }
 

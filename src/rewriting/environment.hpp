@@ -6,8 +6,9 @@
 // A computation is a callable T(Analysis&); steps are ordinary calls on the
 // same Analysis, and a step fails by throwing (mError, sError, throwError).
 // Only run() and eval() turn that failure into an Error result, keeping the
-// counter as it stood when the failure was raised. Solver failures, Cancelled
-// and fatal errors pass through untouched.
+// counter as it stood when the failure was raised; queries the computation
+// wrote ahead are then abandoned, unanswered. Solver failures, Cancelled and
+// fatal errors pass through untouched.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -151,6 +152,8 @@ RunResult<AnalysisValue<M>> run(M&& m, const Reference& reference, int64_t count
       return RunResult<T>{std::variant<Error, T>(std::in_place_index<1>, m(a)), a.counter()};
     }
   } catch (const AnalysisError& e) {
+    // The computation has ended: what it wrote ahead is never waited for.
+    if (reference.solver) reference.solver->abandonPendingQueries();
     return RunResult<T>{std::variant<Error, T>(std::in_place_index<0>, e.error()), a.counter()};
   }
 }

@@ -177,10 +177,39 @@ void Solver::checkUsable() {
   if (closed_ || answersEnded_) failMissing();
 }
 
-Solver::Wait Solver::writeText(const std::string& text) {
-  std::size_t off = 0;
+bool Solver::writeSome() {
+  while (outboxTaken_ < outbox_.size()) {
+    ssize_t n = ::write(stdinFd_, outbox_.data() + outboxTaken_, outbox_.size() - outboxTaken_);
+    if (n > 0) {
+      outboxTaken_ += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+  outbox_.clear();
+  outboxTaken_ = 0;
+  return true;
+}
+
+void Solver::readSome() {
   char buf[4096];
-  while (off < text.size()) {
+  ssize_t n = ::read(stdoutFd_, buf, sizeof buf);
+  if (n > 0) {
+    buffer_.append(buf, static_cast<std::size_t>(n));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+    outputEnded_ = true;
+  }
+}
+
+void Solver::dropOutbox() {
+  outbox_.clear();
+  outboxTaken_ = 0;
+}
+
+Solver::Wait Solver::flushOutbox() {
+  while (outboxTaken_ < outbox_.size()) {
     // Keep reading answers while writing: a solver blocked on a full output
     // pipe would otherwise stop reading its input.
     pollfd fds[3] = {{stdinFd_, POLLOUT, 0}, {cmdWake_[0], POLLIN, 0}, {outputEnded_ ? -1 : stdoutFd_, POLLIN, 0}};
@@ -189,49 +218,40 @@ Solver::Wait Solver::writeText(const std::string& text) {
       return Wait::Ended;
     }
     if (fds[1].revents != 0) return Wait::Woken;
-    if (fds[2].revents != 0) {
-      ssize_t n = ::read(stdoutFd_, buf, sizeof buf);
-      if (n > 0) {
-        buffer_.append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-        outputEnded_ = true;
-      }
-    }
-    if (fds[0].revents != 0) {
-      ssize_t n = ::write(stdinFd_, text.data() + off, text.size() - off);
-      if (n > 0) {
-        off += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-        return Wait::Ended;
-      }
+    if (fds[2].revents != 0) readSome();
+    if (fds[0].revents != 0 && !writeSome()) {
+      dropOutbox();
+      return Wait::Ended;
     }
   }
   return Wait::Ready;
 }
 
 Solver::Wait Solver::fillBuffer() {
-  char buf[4096];
   for (;;) {
-    pollfd fds[2] = {{stdoutFd_, POLLIN, 0}, {cmdWake_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    // Queries written ahead go on into the solver while we wait: the answer
+    // waited for may belong to one of them.
+    bool writing = outboxTaken_ < outbox_.size();
+    pollfd fds[3] = {{stdoutFd_, POLLIN, 0}, {cmdWake_[0], POLLIN, 0}, {writing ? stdinFd_ : -1, POLLOUT, 0}};
+    if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       return Wait::Ended;
     }
     if (fds[1].revents != 0) return Wait::Woken;
+    // A solver that stopped reading may still answer what it has read; the
+    // answers tell whether the rest is missing.
+    if (fds[2].revents != 0 && !writeSome()) dropOutbox();
     if (fds[0].revents == 0) continue;
-    ssize_t n = ::read(stdoutFd_, buf, sizeof buf);
-    if (n > 0) {
-      buffer_.append(buf, static_cast<std::size_t>(n));
-      return Wait::Ready;
-    }
-    if (n == 0) return Wait::Ended;
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-    return Wait::Ended;
+    std::size_t before = buffer_.size();
+    readSome();
+    if (buffer_.size() > before) return Wait::Ready;
+    if (outputEnded_) return Wait::Ended;
   }
 }
 
 void Solver::send(const std::string& text) {
-  switch (writeText(text)) {
+  outbox_ += text;
+  switch (flushOutbox()) {
     case Wait::Ready: return;
     case Wait::Ended: failMissing();
     case Wait::Woken: failWoken();
@@ -338,33 +358,53 @@ Result Solver::resultOf(uint64_t ticket) {
 
 Result Solver::resultOfLocked(uint64_t ticket) {
   if (auto it = answered_.find(ticket); it != answered_.end()) {
-    Result r = it->second;
+    Answered a = std::move(it->second);
     answered_.erase(it);
-    return r;
+    if (a.failure) std::rethrow_exception(a.failure);
+    return a.result;
   }
   if (ticket < firstUnread_ || ticket >= nextTicket_) failMissing();  // claimed twice, or never sent
-  while (firstUnread_ < ticket) answered_.emplace(firstUnread_++, receiveQueryLocked());
+  while (firstUnread_ < ticket) {
+    // An answer read on the way is judged when its own query is claimed: the
+    // computation may end before that, and then it never counts.
+    Answered a;
+    try {
+      a.result = receiveQueryLocked();
+    } catch (const SolverFailure&) {
+      a.failure = std::current_exception();
+    }
+    answered_.emplace(firstUnread_++, std::move(a));
+  }
   ++firstUnread_;
   return receiveQueryLocked();
 }
 
-void Solver::discardPendingQueries() {
+void Solver::abandonPendingQueries() {
   std::lock_guard lock(io_);
-  while (!pending_.empty()) {
-    receiveQueryLocked();
-    ++firstUnread_;
-  }
   answered_.clear();
+  if (pending_.empty()) return;  // nothing outstanding: the solver is still in step
+  // The solver may be busy with a query whose answer nobody will read, or
+  // have stopped answering: it is asked to end and gets no further command.
+  pending_.clear();
+  dropOutbox();
+  process_->requestTerminate();
+  closeWithoutReaping();
+}
+
+std::size_t Solver::backlog() {
+  std::lock_guard lock(io_);
+  return outbox_.size() - outboxTaken_;
 }
 
 void Solver::sendQueryLocked(std::string_view bodyLines, std::size_t commands) {
   checkUsable();
-  std::string text;
-  text.reserve(bodyLines.size() + 32);
-  text += "(push 1)\n";
-  text += bodyLines;
-  text += "(check-sat)\n(pop 1)\n";
-  send(text);
+  outbox_.reserve(outbox_.size() + bodyLines.size() + 32);
+  outbox_ += "(push 1)\n";
+  outbox_ += bodyLines;
+  outbox_ += "(check-sat)\n(pop 1)\n";
+  // Never wait here for the solver to take it in: an answer already on its
+  // way may end the computation. A failed write shows as missing answers.
+  if (!writeSome()) dropOutbox();
   pending_.push_back(commands);
   ++nextTicket_;
 }
@@ -373,31 +413,26 @@ Result Solver::receiveQueryLocked() {
   if (pending_.empty()) failMissing();
   const std::size_t commands = pending_.front();
   pending_.pop_front();
-  // The answers are judged as if each command had waited for the one before.
-  SExpr a = receive();
-  if (!a.isAtom(kExpectSuccess)) throw unexpectedAnswer(kExpectSuccess, a);
+  // The answers are judged as if each command had waited for the one before,
+  // but all of the query's answers are taken first, so that the answers of
+  // the queries after it stay in step.
   std::optional<SolverFailure> failure;
+  auto expectSuccess = [&] {
+    SExpr a = receive();
+    if (!failure && !a.isAtom(kExpectSuccess)) failure = unexpectedAnswer(kExpectSuccess, a);
+  };
+  expectSuccess();  // push
+  for (std::size_t i = 0; i < commands; ++i) expectSuccess();
   Result result = Result::Unknown;
-  std::size_t i = 0;
-  while (i < commands) {
-    a = receive();
-    ++i;
-    if (!a.isAtom(kExpectSuccess)) {
-      failure = unexpectedAnswer(kExpectSuccess, a);
-      break;
-    }
-  }
+  SExpr a = receive();
   if (!failure) {
-    a = receive();
     if (auto r = checkAnswer(a)) {
       result = *r;
     } else {
       failure = unexpectedAnswer(kExpectCheck, a);
     }
-  } else {
-    // The commands after the failed one were sent anyway; skip their answers.
-    for (; i <= commands; ++i) receive();
   }
+  // A pop that fails puts its failure in the place of the body's.
   a = receive();
   if (!a.isAtom(kExpectSuccess)) throw unexpectedAnswer(kExpectSuccess, a);
   if (failure) throw *failure;
@@ -425,7 +460,8 @@ void Solver::sendStartup() {
     text += '\n';
   }
   // A failure is reported by finishStartup, so that solvers fail in start order.
-  startupWriteFailed_ = writeText(text) != Wait::Ready;
+  outbox_ += text;
+  startupWriteFailed_ = flushOutbox() != Wait::Ready;
 }
 
 void Solver::finishStartup() {

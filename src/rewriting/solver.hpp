@@ -112,18 +112,26 @@ class Solver {
 
   // A query written now and answered later, so that the solver works on it
   // while the caller prepares the next one; it returns a ticket, numbered in
-  // sending order. resultOf(ticket) reads the answers up to that query's,
-  // keeping those of earlier tickets for their turn, with the failures
-  // checkInNewScope reports. Only without debug: the log must show each
-  // answer right after its command.
+  // sending order. Writing it never waits for the solver to take it in: text
+  // the pipe does not take yet goes in as answers are waited for.
+  // resultOf(ticket) reads the answers up to that query's, keeping those of
+  // earlier tickets for their turn, with the failures checkInNewScope
+  // reports; a failure of an earlier query read on the way is reported when
+  // that query is claimed. Only without debug: the log must show each answer
+  // right after its command.
   uint64_t sendQuery(std::string_view bodyLines);
   // Whether callers may write queries ahead: off until the owner allows it,
   // and never with debug.
   void allowWriteAhead(bool allow) noexcept { writeAhead_ = allow; }
   bool writesAhead() const noexcept { return writeAhead_ && !debug_; }
   Result resultOf(uint64_t ticket);
-  // Reads and drops the answers of every query sent ahead, claimed or not.
-  void discardPendingQueries();
+  // For a computation that has ended: the answers of the queries it wrote
+  // ahead are never waited for or judged. If any is still outstanding, the
+  // process is asked to end and every later command fails; otherwise the
+  // solver stays usable.
+  void abandonPendingQueries();
+  // Bytes of written-ahead text the solver has not taken in yet.
+  std::size_t backlog();
 
   // Ends the process: SIGTERM unless this handle has already ended it, wait,
   // close the three pipes. Safe to call twice and from another thread than
@@ -156,7 +164,10 @@ class Solver {
   void checkUsable();
   [[noreturn]] void failMissing();
   [[noreturn]] void failWoken();
-  Wait writeText(const std::string& text);
+  bool writeSome();
+  void readSome();
+  void dropOutbox();
+  Wait flushOutbox();
   void send(const std::string& text);
   Wait fillBuffer();
   SExpr receive();
@@ -186,10 +197,16 @@ class Solver {
   bool answersEnded_ = false;  // the answer stream has ended for good
   bool startupWriteFailed_ = false;
   bool closed_ = false;  // process ended, pipes closed, drain thread gone
+  std::string outbox_;          // text to write, from outboxTaken_ on
+  std::size_t outboxTaken_ = 0;
   std::deque<std::size_t> pending_;  // body sizes of queries sent, not yet answered
   uint64_t nextTicket_ = 0;          // the ticket of the next query sent ahead
   uint64_t firstUnread_ = 0;         // the ticket of pending_.front()
-  std::map<uint64_t, Result> answered_;  // read, not yet claimed
+  struct Answered {
+    Result result = Result::Unknown;
+    std::exception_ptr failure;  // the query's failure, reported when it is claimed
+  };
+  std::map<uint64_t, Answered> answered_;  // read, not yet claimed
   std::thread drain_;
 };
 

@@ -10,9 +10,12 @@
 // values by the fresh result variable of a calculation rule and appends the
 // rule's equation to c; it asks nothing. Both enumerate rule by rule, and
 // for one rule the positions in pre-order.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/lctrs/lctrs.hpp"
@@ -104,54 +107,86 @@ inline bool writesAhead(const Analysis& a) {
 
 // Where the solver allows it, queries whose texts are known are written ahead
 // of the answers: first the satisfiability checks of the constraint, one per
-// rule (sendRuleChecks; callers that step many terms send those of all of
-// them at once), then, as each check is read, that rule's validity queries
-// together (takeRuleSteps). Answers are still taken in the order the steps
-// need them, so the results and the first "unknown" are those of the strict
-// dialogue; only the order on the wire differs.
-template <class FN, class VN>
-std::vector<uint64_t> sendRuleChecks(Analysis& a, const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules,
-                                     ConstraintView<FIdT<FN>, VIdT<VN>>& c) {
+// rule (sendRuleChecks), then, as each check is read, that rule's validity
+// queries together (takeRuleSteps). Answers are still taken in the order the
+// steps need them, so the results and the first "unknown" are those of the
+// strict dialogue. On the wire the queries keep that order too, except that
+// the checks of one constraint, all the same query, go out together: nothing
+// the strict dialogue might never send stands before an answer it waits for.
+inline std::vector<uint64_t> sendRuleChecks(Analysis& a, std::size_t rules, std::string_view query) {
   std::vector<uint64_t> tickets;
-  if (rules.empty()) return tickets;
-  std::string text;
-  appendGuardQuery(text, c.flat());
-  tickets.reserve(rules.size());
-  for (std::size_t k = 0; k < rules.size(); ++k) tickets.push_back(a.getSolver().sendQuery(text));
+  tickets.reserve(rules);
+  for (std::size_t k = 0; k < rules; ++k) tickets.push_back(a.getSolver().sendQuery(query));
   return tickets;
 }
 
-// The rule checks of a run of terms under their constraints, sent a window
-// ahead of the term being stepped: enough to keep the solver busy, few enough
-// that the answers waiting to be read stay few.
+template <class FN, class VN>
+std::vector<uint64_t> sendRuleChecks(Analysis& a, const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules,
+                                     ConstraintView<FIdT<FN>, VIdT<VN>>& c) {
+  if (rules.empty()) return {};
+  std::string text;
+  appendGuardQuery(text, c.flat());
+  return sendRuleChecks(a, rules.size(), text);
+}
+
+// The rule checks of a run of terms under their constraints. Those of later
+// terms go out with the current term's while they are the very same query,
+// up to a window ahead: a different query waits for its turn, after the
+// current term's validity queries, as the strict dialogue asks it.
 template <class FN, class VN>
 class ChecksAhead {
  public:
   static constexpr std::size_t kWindow = 64;
+  // Written-ahead text the solver has not taken in, beyond which no more is added.
+  static constexpr std::size_t kBacklog = std::size_t{1} << 20;
 
   ChecksAhead(Analysis& a, const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules) : a_(a), rules_(rules) {}
 
   // Registers the next term's constraint view; it must live until taken.
   void add(ConstraintView<FIdT<FN>, VIdT<VN>>& view) { views_.push_back(&view); }
 
-  // The checks of the i-th term added, sending those up to a window beyond.
+  // The checks of the i-th term added; terms are taken in order.
   const std::vector<uint64_t>& checksOf(std::size_t i) {
-    while (sent_.size() < std::min(views_.size(), i + kWindow)) sent_.push_back(sendRuleChecks(a_, rules_, *views_[sent_.size()]));
+    while (sent_.size() <= i) sendNext();
+    while (sent_.size() < std::min(views_.size(), i + kWindow) && a_.getSolver().backlog() < kBacklog) {
+      if (!sameAsLast(sent_.size())) break;
+      sendNext();
+    }
     return sent_[i];
   }
 
  private:
+  // Whether term j asks the query of the last term sent (term j - 1).
+  bool sameAsLast(std::size_t j) {
+    if (views_[j] == views_[j - 1]) return true;
+    if (!next_) next_ = queryText(j);
+    return *next_ == last_;
+  }
+
+  std::string queryText(std::size_t j) {
+    std::string text;
+    if (!rules_.empty()) appendGuardQuery(text, views_[j]->flat());
+    return text;
+  }
+
+  void sendNext() {
+    std::size_t j = sent_.size();
+    if (j > 0 && views_[j] == views_[j - 1]) {
+      next_.reset();
+    } else {
+      last_ = next_ ? std::move(*next_) : queryText(j);
+      next_.reset();
+    }
+    sent_.push_back(sendRuleChecks(a_, rules_.size(), last_));
+  }
+
   Analysis& a_;
   const std::vector<ConstrainedRule<FIdT<FN>, VIdT<VN>>>& rules_;
   std::vector<ConstraintView<FIdT<FN>, VIdT<VN>>*> views_;
   std::vector<std::vector<uint64_t>> sent_;
+  std::string last_;                  // the query of the last term sent
+  std::optional<std::string> next_;   // the query of term sent_.size(), once made
 };
-
-[[noreturn]] inline void undecidedAhead(Analysis& a) {
-  // The answers still pending belong to queries that are not looked at.
-  a.getSolver().discardPendingQueries();
-  mError(kUndecidedGuard);
-}
 
 template <class FN, class VN>
 void takeRuleSteps(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Position>& filter,
@@ -171,7 +206,7 @@ void takeRuleSteps(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std:
   for (std::size_t k = 0; k < rules.size(); ++k) {
     const auto& rule = rules[k];
     Result sat = solver.resultOf(satTickets[k]);
-    if (sat == Result::Unknown) undecidedAhead(a);
+    if (sat == Result::Unknown) mError(kUndecidedGuard);
     if (sat == Result::Unsat) continue;
     std::set<VIdT<VN>> lv = lvar(rule);
     redexes.clear();
@@ -187,7 +222,7 @@ void takeRuleSteps(Analysis& a, const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std:
     forEachRedex(rule.rule, x.term, rootOnly, candidate);
     for (const auto& r : redexes) {
       Result negation = solver.resultOf(r.ticket);
-      if (negation == Result::Unknown) undecidedAhead(a);
+      if (negation == Result::Unknown) mError(kUndecidedGuard);
       if (negation == Result::Unsat) addRuleStep(a, rule, x, r.pos, r.sigma, c, out);
     }
   }

@@ -4,6 +4,8 @@
 // dialogue; only the order on the wire differs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "rewriting/parallel.hpp"
 #include "rewriting/sequences.hpp"
 #include "rewriting/steps.hpp"
@@ -51,13 +53,75 @@ TEST(WriteAhead, TicketsAreAnsweredInSendingOrderWhateverOrderTheyAreClaimed) {
   s->forceStop();
 }
 
-TEST(WriteAhead, DiscardedAnswersLeaveTheSolverInStep) {
+// The stand-in answering the start-up, then `replies` (see scripted-solver.sh).
+std::unique_ptr<Solver> scriptedAhead(const testing_support::TempDir& dir, const std::string& replies) {
+  return startSolver(testing_support::scripted(dir, "success\nsuccess\n" + replies), false);
+}
+
+// The replies of one query of one command: push, the command, the check, pop.
+std::string oneQuery(const std::string& command, const std::string& check) {
+  return "success\n" + command + "\n" + check + "\nsuccess\n";
+}
+
+TEST(WriteAhead, AbandonedQueriesAreNeitherWaitedForNorJudged) {
+  // After the "unknown", the stand-in never answers again, or refuses the
+  // next query: neither may matter once the computation has ended.
+  for (const char* after : {"@hang\n", "(error \"refused\")\n"}) {
+    SCOPED_TRACE(after);
+    testing_support::TempDir dir;
+    auto s = scriptedAhead(dir, oneQuery("success", "unknown") + after);
+    pid_t pid = s->pid();
+    uint64_t t0 = s->sendQuery("(assert true)\n");
+    s->sendQuery("(assert true)\n");
+    EXPECT_EQ(s->resultOf(t0), Result::Unknown);
+    auto start = std::chrono::steady_clock::now();
+    s->abandonPendingQueries();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // The solver is asked to end and takes no further command.
+    EXPECT_THROW(s->checkInNewScopeText("(assert true)\n"), SolverFailure);
+    s->forceStop();
+    EXPECT_TRUE(testing_support::processGone(pid));
+  }
+}
+
+TEST(WriteAhead, WithNothingOutstandingTheSolverStaysInStep) {
   testing_support::TempDir dir;
-  auto s = checkAnswerer(dir, "unsat\nunsat\nsat\n");
-  s->sendQuery("(assert true)\n");
-  s->sendQuery("(assert true)\n");
-  s->discardPendingQueries();
+  auto s = scriptedAhead(dir, oneQuery("success", "unsat") + oneQuery("success", "sat"));
+  EXPECT_EQ(s->resultOf(s->sendQuery("(assert true)\n")), Result::Unsat);
+  s->abandonPendingQueries();
   EXPECT_EQ(s->checkInNewScopeText("(assert true)\n"), Result::Sat);
+  s->forceStop();
+}
+
+TEST(WriteAhead, AFailureReadOnTheWayCountsOnlyWhenItsQueryIsClaimed) {
+  testing_support::TempDir dir;
+  auto s = scriptedAhead(dir, oneQuery("(error \"refused\")", "sat") + oneQuery("success", "unsat") +
+                                  oneQuery("success", "sat"));
+  uint64_t t0 = s->sendQuery("(assert true)\n");
+  uint64_t t1 = s->sendQuery("(assert true)\n");
+  EXPECT_EQ(s->resultOf(t1), Result::Unsat);
+  EXPECT_THROW(s->resultOf(t0), SolverFailure);
+  // The refused query's answers were all taken: the next one is in step.
+  EXPECT_EQ(s->checkInNewScopeText("(assert true)\n"), Result::Sat);
+  s->forceStop();
+}
+
+TEST(WriteAhead, WritingAheadNeverWaitsForASolverThatStoppedReading) {
+  // The stand-in answers the first query, then stops reading: far more text
+  // than a pipe holds is still written ahead at once.
+  testing_support::TempDir dir;
+  auto s = scriptedAhead(dir, oneQuery("success", "unknown") + "@hang\n");
+  std::string big = "(assert (and";
+  for (int i = 0; i < 4000; ++i) big += " true";
+  big += "))\n";
+  uint64_t t0 = s->sendQuery("(assert true)\n");
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100; ++i) s->sendQuery(big);
+  EXPECT_GT(s->backlog(), std::size_t{1} << 20);
+  EXPECT_EQ(s->resultOf(t0), Result::Unknown);
+  s->abandonPendingQueries();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(s->backlog(), 0u);
   s->forceStop();
 }
 
