@@ -143,6 +143,34 @@ void candidates(const ConstrainedRule<F, V>& inner, const ConstrainedRule<F, Tag
   }
 }
 
+// A calculation pair of a symbol with sort parameters (ite, =): the
+// calculation rule's variables take the sorts they stand for at the
+// overlapped occurrence, so that the solver is never asked about a sort
+// parameter. Fresh numbers stay as they are.
+template <class F, class V>
+void specializeCalcPair(CriticalPair<F, V>& p) {
+  auto occurrence = subtermAt(p.critP.top, p.critP.leftPos);
+  if (!occurrence) return;
+  SortBinding b = sortBinding(*occurrence);
+  if (b.empty()) return;
+  auto guard = [&](Guard<F, Tagged<V>>& g) {
+    for (auto& t : g) t = specializeSorts(t, b);
+  };
+  p.innerRule.rule = {specializeSorts(p.innerRule.rule.lhs, b), specializeSorts(p.innerRule.rule.rhs, b)};
+  guard(p.innerRule.guard);
+  p.critP.left = specializeSorts(p.critP.left, b);
+  p.critP.top = specializeSorts(p.critP.top, b);
+  p.critP.right = specializeSorts(p.critP.right, b);
+  p.critP.leftRule = {specializeSorts(p.critP.leftRule.lhs, b), specializeSorts(p.critP.leftRule.rhs, b)};
+  Subst<F, Tagged<V>> subst;
+  for (const auto& [x, t] : p.critP.subst) {
+    const Sort& s = varSort(x);
+    subst.emplace(isPolySort(s) ? withSort(x, specializeSort(s, b)) : x, specializeSorts(t, b));
+  }
+  p.critP.subst = std::move(subst);
+  guard(p.constraint);
+}
+
 }  // namespace detail
 
 namespace detail {
@@ -277,7 +305,9 @@ std::vector<CriticalPair<FIdT<FN>, VIdT<VN>>> computeCalcCPs(Analysis& a, const 
     std::set<Tagged<V>> outerLvar = lvar(outerT);
     for (const auto& c : retained[r]) {
       auto innerT = tagRule(Side::Left, c);
+      std::size_t first = candidates.size();
       detail::candidates(c, innerT, lvar(innerT), sys.rules[r], outerT, outerLvar, sys.valueCheck, candidates);
+      for (std::size_t k = first; k < candidates.size(); ++k) detail::specializeCalcPair(candidates[k]);
     }
   }
   std::vector<CriticalPair<F, V>> result;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/lctrs/rule.hpp"
+#include "data/lctrs/sort.hpp"
 #include "data/lctrs/term.hpp"
 #include "data/sexpr.hpp"
 
@@ -42,6 +43,16 @@ Tagged<T> rightTag(T v) {
 template <class T>
 std::size_t hashValue(const Tagged<T>& t) {
   return hashCombine(hashValue(t.value), t.side == Side::Left ? 0x1ef7ULL : 0x219ULL);
+}
+
+// A tagged variable keeps its tag when it takes a concrete sort.
+template <class T>
+const Sort& varSort(const Tagged<T>& v) {
+  return varSort(v.value);
+}
+template <class T>
+Tagged<T> withSort(const Tagged<T>& v, Sort s) {
+  return Tagged<T>{v.side, withSort(v.value, std::move(s))};
 }
 
 template <class T>

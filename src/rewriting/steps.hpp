@@ -262,10 +262,13 @@ void calcSteps(const LCTRS<FIdT<FN>, VIdT<VN>>& sys, const std::optional<Positio
       if (!sys.logicFuns.count(redex.root())) return;
       for (const auto& arg : redex.args())
         if (!c.admissible(arg, sys.valueCheck)) return;
+      // A symbol with sort parameters: the rule's variables of a parameter
+      // sort take the sort they stand for in this redex.
+      SortBinding binding = sortBinding(redex);
       Guard<FIdT<FN>, VIdT<VN>> added;
       added.reserve(rule.guard.size());
-      for (const auto& g : rule.guard) added.push_back(applySubst(sigma, g));
-      T reduct = instantiate(sigma, rule.rule.rhs);
+      for (const auto& g : rule.guard) added.push_back(specializeSorts(applySubst(sigma, g), binding));
+      T reduct = specializeSorts(instantiate(sigma, rule.rule.rhs), binding);
       out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{pos.empty() ? reduct : *replaceAt(x.term, pos, reduct),
                                               c.constraint().append(added)});
     };
@@ -326,9 +329,15 @@ class CalcRun {
       forEachPosition(x.term, consider);
     }
     for (const auto& [f, places] : redexes) {
-      T y = resultVar(f);
-      const Sort& s = y.var().sort();
+      const T rule = resultVar(f);
       for (const auto& [p, redex] : places) {
+        // The result of a symbol with sort parameters has the redex's sort.
+        T y = rule;
+        Sort s = rule.var().sort();
+        if (isPolySort(s)) {
+          s = specializeSort(s, sortBinding(*redex));
+          y = T::Var(withSort(rule.var(), s));
+        }
         T equation = eq(SortSignature{{s, s}, boolSort()}, y, *redex);
         out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{p.empty() ? y : *replaceAt(x.term, p, y),
                                                 c.constraint().append(std::move(equation))});

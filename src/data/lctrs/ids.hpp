@@ -4,9 +4,11 @@
 // with their sort and fresh variables of the analysis). Both are handles to an
 // immutable shared payload with a cached hash, so terms hold them cheaply.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "data/lctrs/names.hpp"
 #include "data/lctrs/sort.hpp"
@@ -249,6 +251,96 @@ const Sort& getFIdOutSort(const FIdT<N>& f) {
 template <class FN, class VN>
 const Sort& getRootSort(const Term<FIdT<FN>, VIdT<VN>>& t) {
   return t.isVar() ? t.var().sort() : getFIdOutSort(t.root());
+}
+
+// ---------------------------------------------------------------------------
+// Sort parameters where a polymorphic theory symbol is applied: ite with
+// Bool A A -> A stands for Int -> Int -> Int -> Int on integers. Variables made
+// for such an application must carry the concrete sort; a solver knows no "A".
+
+template <class N>
+const Sort& varSort(const VIdT<N>& v) {
+  return v.sort();
+}
+template <class N>
+VIdT<N> withSort(const VIdT<N>& v, Sort s) {
+  return v.isFresh() ? VIdT<N>::fresh(v.number(), std::move(s)) : VIdT<N>::vId(v.name(), std::move(s));
+}
+
+// Sort parameters mapped to the sorts they stand for.
+using SortBinding = std::map<Sort, Sort>;
+
+inline const Sort& specializeSort(const Sort& s, const SortBinding& b) {
+  if (!isPolySort(s)) return s;
+  auto it = b.find(s);
+  return it == b.end() ? s : it->second;
+}
+
+inline SortSignature specializeSignature(const SortSignature& sig, const SortBinding& b) {
+  SortSignature out{{}, specializeSort(sig.result, b)};
+  out.args.reserve(sig.args.size());
+  for (const auto& a : sig.args) out.args.push_back(specializeSort(a, b));
+  return out;
+}
+
+// The sort of t where it stands: a result sort that is a parameter is that of
+// the first argument declared with the same parameter.
+template <class FN, class V>
+Sort concreteSort(const Term<FIdT<FN>, V>& t) {
+  const Term<FIdT<FN>, V>* u = &t;
+  for (;;) {
+    if (u->isVar()) return varSort(u->var());
+    const Sort& r = getFIdOutSort(u->root());
+    if (!isPolySort(r) || !u->root().isFId()) return r;
+    const auto& args = u->root().signature().args;
+    std::size_t i = 0;
+    while (i < args.size() && i < u->arity() && !(args[i] == r)) ++i;
+    if (i == args.size() || i == u->arity()) return r;
+    u = &u->arg(i);
+  }
+}
+
+// What the sort parameters of the root's signature stand for in this
+// application, read off its arguments; empty when the root has none.
+template <class FN, class V>
+SortBinding sortBinding(const Term<FIdT<FN>, V>& application) {
+  SortBinding b;
+  if (application.isVar() || !application.root().isFId()) return b;
+  const auto& args = application.root().signature().args;
+  for (std::size_t i = 0; i < args.size() && i < application.arity(); ++i) {
+    if (!isPolySort(args[i]) || b.count(args[i])) continue;
+    Sort s = concreteSort(application.arg(i));
+    if (!isPolySort(s)) b.emplace(args[i], std::move(s));
+  }
+  return b;
+}
+
+// t with every variable of a bound parameter sort given the concrete sort,
+// and the equations' signatures likewise; theory symbols keep their own
+// signatures. Unchanged subterms are shared.
+template <class FN, class V>
+Term<FIdT<FN>, V> specializeSorts(const Term<FIdT<FN>, V>& t, const SortBinding& b) {
+  using T = Term<FIdT<FN>, V>;
+  if (b.empty()) return t;
+  if (t.isVar()) {
+    const Sort& s = varSort(t.var());
+    const Sort& to = specializeSort(s, b);
+    return &to == &s ? t : T::Var(withSort(t.var(), to));
+  }
+  FIdT<FN> root = t.root();
+  if (root.kind() == FIdKind::Eq || root.kind() == FIdKind::ConsEq) {
+    SortSignature sig = specializeSignature(root.signature(), b);
+    if (!(sig == root.signature()))
+      root = root.kind() == FIdKind::Eq ? FIdT<FN>::eq(std::move(sig)) : FIdT<FN>::consEq(std::move(sig));
+  }
+  bool changed = !(root == t.root());
+  std::vector<T> args;
+  args.reserve(t.arity());
+  for (const auto& a : t.args()) {
+    args.push_back(specializeSorts(a, b));
+    changed = changed || args.back().node() != a.node();
+  }
+  return changed ? T::Fun(std::move(root), std::move(args)) : t;
 }
 
 template <class FN, class V>

@@ -80,6 +80,40 @@ TEST(FId, DebugText) {
   EXPECT_EQ(fIdText(FId::conj(), 11, quote), "Conj");
 }
 
+TEST(FId, SortParametersTakeTheSortsOfAnApplication) {
+  const Sort A = psort("A");
+  const FId ite = logicSym("ite", {Bool, A, A}, A), eqA = logicSym("=", {A, A}, Bool);
+  const STerm b = v("b", 0, Bool), x = v("x", 1), y = STerm::Var(VId::fresh(7, A));
+  struct Case {
+    const char* what;
+    STerm application;
+    Sort sort;          // concreteSort
+    SortBinding binding;
+  };
+  const Case cases[] = {
+      {"ite over integers", app(ite, {b, x, num(0)}), Int, {{A, Int}}},
+      {"ite over Booleans, read off its second argument", app(ite, {b, b, gt(x, num(0))}), Bool, {{A, Bool}}},
+      {"nested: the sort of the inner ite", app(ite, {b, app(ite, {b, x, x}), x}), Int, {{A, Int}}},
+      {"= on integers: a Boolean result", app(eqA, {x, num(1)}), Bool, {{A, Int}}},
+      {"a parameter nothing tells", app(ite, {b, y, y}), A, {}},
+      {"no parameters", plus(x, num(1)), Int, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(concreteSort(c.application), c.sort);
+    EXPECT_EQ(sortBinding(c.application), c.binding);
+  }
+  // Variables of the parameter and equations' signatures are specialised;
+  // the theory symbol keeps its own signature and other subterms are shared.
+  STerm equation = eq(SortSignature{{A, A}, Bool}, y, app(ite, {b, x, num(0)}));
+  STerm done = specializeSorts(equation, {{A, Int}});
+  EXPECT_EQ(done.arg(0).var(), VId::fresh(7, Int));
+  EXPECT_EQ(done.root().signature(), (SortSignature{{Int, Int}, Bool}));
+  EXPECT_EQ(done.arg(1).root(), ite);
+  EXPECT_EQ(done.arg(1).node(), equation.arg(1).node());
+  EXPECT_EQ(specializeSorts(equation, {}).node(), equation.node());
+}
+
 TEST(Builders, ConstrainedEquationTakesTheSortOfItsLeftSide) {
   STerm e = consEq(v("x"), app(userSym("r", {}, Real)));
   EXPECT_EQ(e.root().signature(), (SortSignature{{Int, Real}, Int}));

@@ -48,5 +48,62 @@ TEST(CalcRun, StepsAndFreshNumbersAreThoseOfTheBuiltRules) {
   }
 }
 
+// Every variable of t and every equation's signature, in a form that shows sorts.
+void collectSorts(const STerm& t, std::vector<Sort>& out) {
+  if (t.isVar()) {
+    out.push_back(t.var().sort());
+    return;
+  }
+  if (t.root().kind() == FIdKind::Eq) {
+    for (const auto& s : t.root().signature().args) out.push_back(s);
+  }
+  for (const auto& a : t.args()) collectSorts(a, out);
+}
+
+TEST(CalcRun, SortParametersTakeTheSortsOfTheRedex) {
+  // ite has Bool A A -> A: its result variable is declared to the solver, so
+  // it must have the sort of the redex, never the parameter itself.
+  const Sort A = psort("A");
+  SSys sys = intSystem({});
+  FId ite = logicSym("ite", {Bool, A, A}, A);
+  sys.logicFuns[ite] = {SortSignature{{Bool, A, A}, A}, std::nullopt};
+  sys.logicFuns[logicSym("=", {A, A}, Bool)] = {SortSignature{{A, A}, Bool}, std::nullopt};
+  const STerm b = v("b", 3, Bool);
+  const SGuard known{b, gt(x, num(0)), gt(y, num(0))};
+  struct Case {
+    const char* what;
+    SCTerm t;
+    Sort result;
+  };
+  const Case cases[] = {
+      {"over integers", cterm(f1("g", app(ite, {b, x, num(0)})), known), Int},
+      {"over Booleans", cterm(app(ite, {b, b, app(logicSym("true", {}, Bool))}), known), Bool},
+      {"= on integers", cterm(app(logicSym("=", {A, A}, Bool), {x, y}), known), Bool},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Analysis built(Reference{}, 20), lazy(Reference{}, 20);
+    auto rules = createCalcs(built, sys);
+    detail::CalcRun<std::string, NVar> run(lazy, sys);
+    auto viaRules = calcRed(sys, std::nullopt, rules, c.t);
+    auto viaRun = calcRedWith(lazy, run, std::nullopt, c.t);
+    ASSERT_EQ(viaRules.size(), 1u);
+    ASSERT_EQ(viaRun.size(), 1u);
+    for (const auto* steps : {&viaRules, &viaRun}) {
+      const SCTerm& step = steps->front();
+      SGuard g = step.constraint.flatten(lazy);
+      const STerm& equation = g.back();
+      EXPECT_EQ(equation.arg(0).var().sort(), c.result);
+      std::vector<Sort> sorts;
+      collectSorts(step.term, sorts);
+      for (const auto& t : g) collectSorts(t, sorts);
+      for (const auto& s : sorts) EXPECT_FALSE(isPolySort(s)) << s.name;
+    }
+    // Both give the very same terms, sorts included.
+    EXPECT_EQ(viaRun.front().term, viaRules.front().term);
+    EXPECT_EQ(viaRun.front().constraint.flatten(lazy), viaRules.front().constraint.flatten(lazy));
+  }
+}
+
 }  // namespace
 }  // namespace varnu

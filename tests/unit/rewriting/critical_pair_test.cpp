@@ -200,6 +200,30 @@ TEST(CriticalPairs, CalculationPairs) {
             "  Critical pair: (h (+ x_0_R 1) ?fresh_112_L) \u2248 a [(= ?fresh_112_L (+ z_2_R 2))]\n");
 }
 
+TEST(CriticalPairs, CalculationPairsOfSymbolsWithSortParameters) {
+  // f(ite(b, x, y)) -> x: the result variable of ite's calculation rule stands
+  // for an integer at the overlap, and the solver is told so.
+  const Sort A = psort("A");
+  FId ite = logicSym("ite", {Bool, A, A}, A);
+  auto sys = intSystem({createRule(f1("f", app(ite, {v("b", 0, Bool), v("x", 1), v("y", 2)})), v("x", 1), {})});
+  sys.logicFuns[ite] = {SortSignature{{Bool, A, A}, A}, std::nullopt};
+  std::vector<SPair> pairs;
+  std::string log = scriptedRun("", [&](Analysis& a) { pairs = computeCalcCPs(a, sys); });
+  EXPECT_EQ(log,
+            "(push 1)\n(declare-fun ?fresh_3 () Int)\n(declare-fun b_0_R () Bool)\n(declare-fun x_1_R () Int)\n"
+            "(declare-fun y_2_R () Int)\n(assert (and (= ?fresh_3 (ite b_0_R x_1_R y_2_R))))\n(check-sat)\n(pop 1)\n");
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(pairsText(pairs),
+            "CriticalPair\n  Left rule: (ite ?fresh_0_L ?fresh_1_L ?fresh_2_L) -> ?fresh_3_L "
+            "[(= ?fresh_3_L (ite ?fresh_0_L ?fresh_1_L ?fresh_2_L))]\n"
+            "  Right rule: (f (ite b_0_R x_1_R y_2_R)) -> x_1_R\n"
+            "  Critical pair: (f ?fresh_3_L) \u2248 x_1_R [(= ?fresh_3_L (ite b_0_R x_1_R y_2_R))]\n");
+  // The whole pair speaks of integers: the left term, the rule and the unifier.
+  EXPECT_EQ(pairs[0].critP.left.arg(0).var().value.sort(), Int);
+  EXPECT_EQ(pairs[0].innerRule.rule.lhs.arg(1).var().value.sort(), Int);
+  for (const auto& [x, t] : pairs[0].critP.subst) EXPECT_FALSE(isPolySort(x.value.sort()));
+}
+
 TEST(CriticalPairs, EmptySystemAsksNothing) {
   auto sys = intSystem({});
   EXPECT_EQ(scriptedRun("", [&](Analysis& a) {
