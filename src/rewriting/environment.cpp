@@ -1,11 +1,9 @@
 #include "rewriting/environment.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <limits>
 
+#include "rewriting/memory_guard.hpp"
 #include "utils/fatal.hpp"
 
 namespace varnu {
@@ -37,34 +35,11 @@ void Analysis::checkCancelled() const {
   if ((token_ && token_->cancelled()) || (ref_.solver && ref_.solver->interrupted())) throw Cancelled();
 }
 
-namespace {
-// All tasks together: beyond this the process is close to what a machine of
-// our size should give one analysis.
-constexpr std::size_t kProcessBudget = std::size_t{900} << 20;
-
-// The resident size of the process, from /proc; 0 where it cannot be read.
-// Cheap enough to ask now and then, unlike the allocator's statistics,
-// which walk every free chunk.
-std::size_t residentBytes() {
-  int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  char buf[128];
-  ssize_t n = ::read(fd, buf, sizeof buf - 1);
-  ::close(fd);
-  if (n <= 0) return 0;
-  buf[n] = '\0';
-  char* end = nullptr;
-  std::strtoull(buf, &end, 10);  // the total size, then the resident pages
-  unsigned long long pages = std::strtoull(end, nullptr, 10);
-  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-}  // namespace
-
 void Analysis::charge(std::size_t bytes) {
   charged_ += bytes;
   if ((++ticks_ & 255) == 0) {
     checkCancelled();
-    if ((ticks_ & 4095) == 0 && residentBytes() > kProcessBudget) mError(kBudgetExceeded);
+    if ((ticks_ & 4095) == 0 && residentBytes() > processMemoryGuard()) mError(kBudgetExceeded);
   }
   if (charged_ > budget_) mError(kBudgetExceeded);
 }

@@ -82,9 +82,9 @@ class Analysis {
   void checkCancelled() const;
 
   // Accounts for memory that a search keeps. Past the task's budget, or once
-  // the whole process is resident beyond what it may be, the computation
-  // fails with a MayError: the method is then undecided instead of exhausting
-  // memory.
+  // the whole process is resident beyond its guard (half of what the machine
+  // or its control group gives it), the computation fails with a MayError:
+  // the method is then undecided instead of exhausting memory.
   // Every few calls it also checks for cancellation, so enumerations that
   // never wait on the solver still stop promptly.
   void charge(std::size_t bytes);
