@@ -185,7 +185,15 @@ bool Solver::writeSome() {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Drop the text written once it outweighs the rest, so that a solver
+      // that keeps lagging behind does not keep it all.
+      if (outboxTaken_ >= 4096 && outboxTaken_ * 2 >= outbox_.size()) {
+        outbox_.erase(0, outboxTaken_);
+        outboxTaken_ = 0;
+      }
+      return true;
+    }
     return false;
   }
   outbox_.clear();
@@ -398,7 +406,6 @@ std::size_t Solver::backlog() {
 
 void Solver::sendQueryLocked(std::string_view bodyLines, std::size_t commands) {
   checkUsable();
-  outbox_.reserve(outbox_.size() + bodyLines.size() + 32);
   outbox_ += "(push 1)\n";
   outbox_ += bodyLines;
   outbox_ += "(check-sat)\n(pop 1)\n";

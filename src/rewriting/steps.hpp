@@ -171,12 +171,8 @@ class ChecksAhead {
 
   void sendNext() {
     std::size_t j = sent_.size();
-    if (j > 0 && views_[j] == views_[j - 1]) {
-      next_.reset();
-    } else {
-      last_ = next_ ? std::move(*next_) : queryText(j);
-      next_.reset();
-    }
+    if (j == 0 || views_[j] != views_[j - 1]) last_ = next_ ? std::move(*next_) : queryText(j);
+    next_.reset();
     sent_.push_back(sendRuleChecks(a_, rules_.size(), last_));
   }
 
@@ -333,11 +329,9 @@ class CalcRun {
       for (const auto& [p, redex] : places) {
         // The result of a symbol with sort parameters has the redex's sort.
         T y = rule;
-        Sort s = rule.var().sort();
-        if (isPolySort(s)) {
-          s = specializeSort(s, sortBinding(*redex));
-          y = T::Var(withSort(rule.var(), s));
-        }
+        if (isPolySort(rule.var().sort()))
+          y = T::Var(withSort(rule.var(), specializeSort(rule.var().sort(), sortBinding(*redex))));
+        const Sort& s = y.var().sort();
         T equation = eq(SortSignature{{s, s}, boolSort()}, y, *redex);
         out.push_back(CTerm<FIdT<FN>, VIdT<VN>>{p.empty() ? y : *replaceAt(x.term, p, y),
                                                 c.constraint().append(std::move(equation))});
